@@ -1,0 +1,28 @@
+// Explicit-endian helpers for the two formats: the source module stores
+// big-endian words, the target module little-endian ones. Values are always
+// assembled from single bytes, never by overlaying a struct on a buffer.
+#pragma once
+
+#include <cstdint>
+
+namespace qvl {
+
+inline std::uint16_t decode_be16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
+}
+
+inline std::uint16_t decode_le16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+inline void encode_be16(std::uint8_t* bytes, std::uint16_t value) {
+  bytes[0] = static_cast<std::uint8_t>(value >> 8);
+  bytes[1] = static_cast<std::uint8_t>(value & 0xFF);
+}
+
+inline void encode_le16(std::uint8_t* bytes, std::uint16_t value) {
+  bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
+  bytes[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+}  // namespace qvl

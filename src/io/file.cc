@@ -1,0 +1,47 @@
+#include "io/file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace qvl {
+
+void FileDescriptor::reset(int fd) {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+  fd_ = fd;
+}
+
+bool FileDescriptor::close() {
+  if (fd_ < 0) {
+    return true;
+  }
+  // After close() fails the descriptor is gone on Linux; never retry it.
+  const int result = ::close(fd_);
+  fd_ = -1;
+  return result == 0;
+}
+
+OpenedFile open_for_reading(const std::string& path) {
+  OpenedFile file;
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  file.fd.reset(fd);
+  if (file.fd.valid() &&
+      (::fstat(file.fd.get(), &file.status) != 0 || S_ISDIR(file.status.st_mode))) {
+    file.fd.reset();
+  }
+  return file;
+}
+
+bool names_same_file(const std::string& path, const struct stat& status) {
+  struct stat other {};
+  return ::stat(path.c_str(), &other) == 0 && other.st_dev == status.st_dev &&
+         other.st_ino == status.st_ino;
+}
+
+}  // namespace qvl

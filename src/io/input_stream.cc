@@ -1,0 +1,98 @@
+#include "io/input_stream.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace qvl {
+
+InputStream::InputStream(int fd) : fd_(fd), buffer_(kBlockSize) {
+  next_ = end_ = buffer_.data();
+}
+
+InputStream::InputStream(std::span<const std::uint8_t> bytes)
+    : next_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+std::size_t InputStream::read_some(std::uint8_t* dst, std::size_t capacity) {
+  if (fd_ < 0 || ended_ || error_ != 0) {
+    return 0;
+  }
+  for (;;) {
+    const ssize_t got = ::read(fd_, dst, capacity);
+    if (got > 0) {
+      return static_cast<std::size_t>(got);
+    }
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      error_ = errno;
+    }
+    return 0;
+  }
+}
+
+bool InputStream::refill() {
+  const std::size_t got = read_some(buffer_.data(), buffer_.size());
+  next_ = buffer_.data();
+  end_ = next_ + got;
+  return got != 0;
+}
+
+std::uint8_t InputStream::read_byte_slow() {
+  if (!refill()) {
+    ended_ = true;
+    return 0;
+  }
+  return *next_++;
+}
+
+std::size_t InputStream::read(std::span<std::uint8_t> into) {
+  std::uint8_t* dst = into.data();
+  std::size_t wanted = into.size();
+  std::size_t done = 0;
+  while (wanted != 0) {
+    if (next_ == end_) {
+      // A large request bypasses the buffer rather than copying through it.
+      if (wanted >= kBlockSize) {
+        const std::size_t got = read_some(dst, wanted);
+        if (got != 0) {
+          dst += got;
+          wanted -= got;
+          done += got;
+          continue;
+        }
+      } else if (refill()) {
+        continue;
+      }
+      ended_ = true;
+      std::memset(dst, 0, wanted);
+      return done;
+    }
+    const std::size_t take =
+        std::min(wanted, static_cast<std::size_t>(end_ - next_));
+    std::memcpy(dst, next_, take);
+    next_ += take;
+    dst += take;
+    wanted -= take;
+    done += take;
+  }
+  return done;
+}
+
+void InputStream::skip(std::uint64_t count) {
+  while (count != 0) {
+    if (next_ == end_ && !refill()) {
+      ended_ = true;
+      return;
+    }
+    const auto take =
+        std::min<std::uint64_t>(count, static_cast<std::uint64_t>(end_ - next_));
+    next_ += take;
+    count -= take;
+  }
+}
+
+}  // namespace qvl

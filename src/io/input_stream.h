@@ -1,0 +1,62 @@
+// A buffered, strictly sequential byte source over a file descriptor or a
+// block of memory. It never seeks. Reads behind the end of the input yield
+// zero bytes and set a sticky "ended" flag; a failed read() sets a sticky
+// error and the stream then behaves as if the input had ended, so callers
+// check the flags once per phase instead of after every byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace qvl {
+
+class InputStream {
+ public:
+  // Large enough that a whole module normally takes a handful of read()s.
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+
+  // Reads from fd, which stays owned by the caller.
+  explicit InputStream(int fd);
+  // Reads the given bytes, which must outlive the stream.
+  explicit InputStream(std::span<const std::uint8_t> bytes);
+
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
+
+  std::uint8_t read_byte() {
+    if (next_ != end_) {
+      return *next_++;
+    }
+    return read_byte_slow();
+  }
+
+  // Fills all of `into`; positions behind the end of the input are zeroed.
+  // Returns how many bytes came from the input.
+  std::size_t read(std::span<std::uint8_t> into);
+
+  // Consumes count bytes without keeping them.
+  void skip(std::uint64_t count);
+
+  // True once a read asked for bytes behind the end of the input.
+  [[nodiscard]] bool ended() const { return ended_; }
+  // errno of the first failed read(), or 0.
+  [[nodiscard]] int error() const { return error_; }
+
+ private:
+  std::uint8_t read_byte_slow();
+  // Makes at least one byte available; false at the end or after an error.
+  bool refill();
+  // One read() into dst, retried on EINTR; 0 at the end or on error.
+  std::size_t read_some(std::uint8_t* dst, std::size_t capacity);
+
+  int fd_ = -1;
+  std::vector<std::uint8_t> buffer_;
+  const std::uint8_t* next_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
+  bool ended_ = false;
+  int error_ = 0;
+};
+
+}  // namespace qvl

@@ -1,0 +1,30 @@
+// Removes an unfinished output file when the process is ended by SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT or SIGPIPE, then lets the signal end the process
+// as it would have. One file at a time is guarded.
+#pragma once
+
+#include <signal.h>
+
+namespace qvl {
+
+// Installs the handlers; call once, early in main.
+void install_interrupt_cleanup();
+
+// Blocks the guarded signals for its lifetime, so that a file is never
+// created, renamed or removed unguarded half-way.
+class GuardedSignalsBlocked {
+ public:
+  GuardedSignalsBlocked();
+  ~GuardedSignalsBlocked();
+  GuardedSignalsBlocked(const GuardedSignalsBlocked&) = delete;
+  GuardedSignalsBlocked& operator=(const GuardedSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
+// The file to remove on a signal, or nullptr for none. Call with the
+// signals blocked. The path must be shorter than 256 bytes.
+void guard_file_on_interrupt(const char* path);
+
+}  // namespace qvl

@@ -1,0 +1,70 @@
+#include "io/output_stream.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace qvl {
+
+OutputStream::OutputStream(int fd) : fd_(fd), buffer_(kBlockSize) {
+  next_ = buffer_.data();
+  end_ = next_ + buffer_.size();
+}
+
+OutputStream::OutputStream(std::vector<std::uint8_t>& sink)
+    : sink_(&sink), buffer_(kBlockSize) {
+  next_ = buffer_.data();
+  end_ = next_ + buffer_.size();
+}
+
+void OutputStream::write_out(const std::uint8_t* bytes, std::size_t count) {
+  if (error_ != 0) {
+    return;
+  }
+  if (sink_ != nullptr) {
+    sink_->insert(sink_->end(), bytes, bytes + count);
+    return;
+  }
+  while (count != 0) {
+    const ssize_t put = ::write(fd_, bytes, count);
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put <= 0) {
+      // write() returning 0 for a non-empty request would loop forever.
+      error_ = put < 0 ? errno : EIO;
+      return;
+    }
+    bytes += put;
+    count -= static_cast<std::size_t>(put);
+  }
+}
+
+void OutputStream::drain() {
+  write_out(buffer_.data(), static_cast<std::size_t>(next_ - buffer_.data()));
+  next_ = buffer_.data();
+}
+
+void OutputStream::write(std::span<const std::uint8_t> bytes) {
+  const std::size_t room = static_cast<std::size_t>(end_ - next_);
+  if (bytes.size() <= room) {
+    std::memcpy(next_, bytes.data(), bytes.size());
+    next_ += bytes.size();
+    return;
+  }
+  drain();
+  if (bytes.size() >= buffer_.size()) {
+    write_out(bytes.data(), bytes.size());
+    return;
+  }
+  std::memcpy(next_, bytes.data(), bytes.size());
+  next_ += bytes.size();
+}
+
+bool OutputStream::flush() {
+  drain();
+  return error_ == 0;
+}
+
+}  // namespace qvl

@@ -1,0 +1,60 @@
+// A buffered, strictly sequential byte sink over a file descriptor or a
+// growing block of memory. It never seeks. The first failed write() is kept
+// as a sticky error; everything written after it is dropped, so callers
+// check error() once per phase and once more after flush().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace qvl {
+
+class OutputStream {
+ public:
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+
+  // Writes to fd, which stays owned by the caller.
+  explicit OutputStream(int fd);
+  // Appends to sink, which must outlive the stream.
+  explicit OutputStream(std::vector<std::uint8_t>& sink);
+
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
+
+  void write_byte(std::uint8_t value) {
+    if (next_ == end_) {
+      drain();
+    }
+    *next_++ = value;
+  }
+
+  void write(std::span<const std::uint8_t> bytes);
+
+  // Hands everything buffered to the file or the sink. False on any error,
+  // earlier ones included.
+  bool flush();
+
+  // errno of the first failed write(), or 0.
+  [[nodiscard]] int error() const { return error_; }
+
+ private:
+  // Empties the buffer so that writing can go on.
+  void drain();
+  void write_out(const std::uint8_t* bytes, std::size_t count);
+
+  int fd_ = -1;
+  std::vector<std::uint8_t>* sink_ = nullptr;
+  std::vector<std::uint8_t> buffer_;
+  std::uint8_t* next_ = nullptr;
+  std::uint8_t* end_ = nullptr;
+  int error_ = 0;
+};
+
+inline void write_le16(OutputStream& out, std::uint16_t value) {
+  out.write_byte(static_cast<std::uint8_t>(value & 0xFF));
+  out.write_byte(static_cast<std::uint8_t>(value >> 8));
+}
+
+}  // namespace qvl

@@ -1,0 +1,39 @@
+// An output file that appears whole or not at all: it is written under a
+// temporary name in the current directory and renamed to its real name only
+// by commit(). Until then an existing file of that name is untouched, and
+// the temporary file is removed by the destructor or by an interrupting
+// signal (see interrupt_cleanup.h).
+#pragma once
+
+#include <string>
+
+#include "io/file.h"
+
+namespace qvl {
+
+class ReplacingFile {
+ public:
+  ReplacingFile() = default;
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Creates the temporary file, with the permissions a new file gets. The
+  // final name must lie in the current directory.
+  bool create(const std::string& final_name);
+
+  [[nodiscard]] int fd() const { return fd_.get(); }
+
+  // Closes the temporary file and renames it to the final name. On failure
+  // the temporary file is removed and the final name left as it was.
+  bool commit();
+
+ private:
+  void discard();
+
+  FileDescriptor fd_;
+  std::string final_name_;
+  std::string temporary_name_;
+};
+
+}  // namespace qvl

@@ -1,0 +1,27 @@
+#include "io/report.h"
+
+#include <cstdarg>
+
+namespace qvl {
+
+void Report::say(const char* format, ...) {
+  if (out_ == nullptr) {
+    return;
+  }
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(out_, format, args);
+  va_end(args);
+}
+
+std::string printable_text(const char* text, std::size_t max_length) {
+  std::string shown;
+  for (std::size_t i = 0; i < max_length && text[i] != '\0'; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool control = byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
+    shown += control ? '?' : text[i];
+  }
+  return shown;
+}
+
+}  // namespace qvl

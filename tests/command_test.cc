@@ -1,0 +1,144 @@
+// The command line, the file names and the refusals that happen before any
+// conversion, run through the built program.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "e2e_fixtures.h"
+#include "program_runner.h"
+
+namespace qvl::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::uint8_t> kOldTarget = {'o', 'l', 'd'};
+
+TEST(Command, WrongArgumentCountPrintsUsage) {
+  for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {
+    ScratchDirectory dir;
+    const RunResult run = run_qvlconv(arguments, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, std::string(kBanner) + "Usage: qvlconv infile[.mod]\n");
+    EXPECT_TRUE(dir.entries().empty());
+  }
+}
+
+TEST(Command, MissingSourceIsNamedAsOpenedAndTouchesNoTarget) {
+  const struct {
+    const char* argument;
+    const char* opened;
+    const char* target;
+  } cases[] = {{"SONG", "SONG.mod", "SONG.qvl"},
+               {"-h", "-h.mod", "-h.qvl"},
+               {"A.B.C", "A.B.C", "A.qvl"}};
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    write_bytes(dir / c.target, kOldTarget);
+    const RunResult run = run_qvlconv({c.argument}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, std::string(kBanner) + "Can't open " + c.opened + "!\n");
+    EXPECT_EQ(read_bytes(dir / c.target), kOldTarget);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{c.target});
+  }
+}
+
+TEST(Command, DirectoryIsNotASource) {
+  ScratchDirectory dir;
+  fs::create_directory(dir / "songs.mod");
+  const RunResult run = run_qvlconv({"songs"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, std::string(kBanner) + "Can't open songs.mod!\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"songs.mod"});
+}
+
+TEST(Command, NamesDecideWhatIsOpenedAndCreated) {
+  const auto module = build::build_module(tiny_song());
+  const struct {
+    const char* argument;
+    const char* source_file;  // where the source lies, below the directory
+    const char* created;
+  } cases[] = {
+      {"SONG", "SONG.mod", "SONG.qvl"},
+      {"C:\\MUSIC\\SONG.MOD", "C:\\MUSIC\\SONG.MOD", "SONG.qvl"},  // one odd name here
+      {"music/Song.Mod", "music/Song.Mod", "Song.qvl"},
+      {"./music/../music/a.b.c", "music/a.b.c", "a.qvl"},
+      {"with space", "with space.mod", "with space.qvl"},
+      {"-dash.mod", "-dash.mod", "-dash.qvl"},
+      {"\xc3\xa9t\xc3\xa9.mod", "\xc3\xa9t\xc3\xa9.mod", "\xc3\xa9t\xc3\xa9.qvl"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    fs::create_directory(dir / "music");
+    write_bytes(dir / c.source_file, module);
+    const RunResult run = run_qvlconv({c.argument}, dir.path());
+    EXPECT_EQ(run.status, 0) << c.argument << "\n" << run.output;
+    EXPECT_TRUE(fs::exists(dir / c.created)) << c.argument;
+    EXPECT_EQ(read_bytes(dir / c.source_file), module) << c.argument;
+  }
+}
+
+TEST(Command, TargetThatIsTheSourceIsRefused) {
+  const auto module = build::build_module(tiny_song());
+  enum class Kind { same_name, hard_link, symbolic_link };
+  for (const Kind kind : {Kind::same_name, Kind::hard_link, Kind::symbolic_link}) {
+    ScratchDirectory dir;
+    std::string argument = "SONG.qvl";
+    write_bytes(dir / "SONG.qvl", module);
+    if (kind != Kind::same_name) {
+      fs::rename(dir / "SONG.qvl", dir / "SONG.MOD");
+      argument = "SONG.MOD";
+      if (kind == Kind::hard_link) {
+        fs::create_hard_link(dir / "SONG.MOD", dir / "SONG.qvl");
+      } else {
+        fs::create_symlink("SONG.MOD", dir / "SONG.qvl");
+      }
+    }
+    const RunResult run = run_qvlconv({argument}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, std::string(kBanner) + "Can't overwrite the source SONG.qvl!\n");
+    EXPECT_EQ(read_bytes(dir / argument), module);
+    EXPECT_EQ(read_bytes(dir / "SONG.qvl"), module);
+  }
+}
+
+TEST(Command, DirectoryWhereNothingCanBeCreated) {
+  // Not even root can create files in /proc.
+  ScratchDirectory dir;
+  write_bytes(dir / "SONG.MOD", build::build_module(tiny_song()));
+  const RunResult run = run_qvlconv({(dir / "SONG.MOD").string()}, "/proc");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, std::string(kBanner) + "Can't open SONG.qvl!\n");
+}
+
+TEST(Command, NamesLongerThanTheSystemAllows) {
+  ScratchDirectory dir;
+  for (const std::size_t length : {std::size_t{252}, std::size_t{255}, std::size_t{5000}}) {
+    const std::string name(length, 'n');
+    const RunResult run = run_qvlconv({name}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, std::string(kBanner) + "Can't open " + name + ".mod!\n");
+  }
+  // A 251-byte base name with ".mod" fits, and so does its target.
+  const std::string fits(251, 'f');
+  write_bytes(dir / (fits + ".mod"), build::build_module(tiny_song()));
+  const RunResult run = run_qvlconv({fits}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(dir / (fits + ".qvl")));
+}
+
+TEST(Command, ExistingTargetIsReplacedWithNewFilePermissions) {
+  ScratchDirectory dir;
+  write_bytes(dir / "SONG.MOD", build::build_module(tiny_song()));
+  write_bytes(dir / "SONG.qvl", kOldTarget);
+  fs::permissions(dir / "SONG.qvl", fs::perms::owner_read);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const RunResult run = run_qvlconv({"SONG.MOD"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(read_bytes(dir / "SONG.qvl"), kOldTarget);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(dir / "SONG.qvl").permissions()), 0666 & ~mask);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SONG.MOD", "SONG.qvl"}));
+}
+
+}  // namespace
+}  // namespace qvl::testing

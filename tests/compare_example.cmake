@@ -1,0 +1,10 @@
+# Regenerates the example song and fails unless it matches the committed one.
+execute_process(COMMAND ${GENERATOR} ${SCRATCH} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "make_example failed: ${status}")
+endif()
+file(SHA256 ${COMMITTED} committed_hash)
+file(SHA256 ${SCRATCH} scratch_hash)
+if(NOT committed_hash STREQUAL scratch_hash)
+  message(FATAL_ERROR "examples/example.mod differs from what tools/make_example writes")
+endif()

@@ -1,0 +1,219 @@
+// Damaged and unusual modules, and failures while writing, through the
+// built program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "e2e_fixtures.h"
+#include "program_runner.h"
+
+namespace qvl::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSongReport =
+    "Processing song tiny\n"
+    "Song includes following samples:\n"
+    "1: one-shot\n"
+    "2: loop\n"
+    "\n";
+
+struct Converted {
+  RunResult run;
+  std::vector<std::uint8_t> target;  // empty when there is none
+  std::vector<std::string> entries;
+};
+
+Converted convert(const std::vector<std::uint8_t>& module) {
+  ScratchDirectory dir;
+  write_bytes(dir / "SONG.MOD", module);
+  Converted result;
+  result.run = run_qvlconv({"SONG.MOD"}, dir.path());
+  if (fs::exists(dir / "SONG.qvl")) {
+    result.target = read_bytes(dir / "SONG.qvl");
+  }
+  result.entries = dir.entries();
+  EXPECT_EQ(read_bytes(dir / "SONG.MOD"), module);
+  return result;
+}
+
+bool has_line(const std::string& output, const std::string& line) {
+  return output.find(line + "\n") != std::string::npos;
+}
+
+TEST(DamagedModule, TooShortForAHeaderIsRefused) {
+  const auto module = build::build_module(tiny_song());
+  for (const std::size_t size : {std::size_t{0}, std::size_t{20}, std::size_t{1083}}) {
+    const Converted c = convert({module.begin(), module.begin() + static_cast<long>(size)});
+    EXPECT_EQ(c.run.status, 1);
+    EXPECT_EQ(c.run.output, std::string(kBanner) + "SONG.MOD is not a ProTracker module!\n");
+    EXPECT_EQ(c.entries, std::vector<std::string>{"SONG.MOD"});
+  }
+}
+
+TEST(DamagedModule, OtherChannelCountsAreRefused) {
+  for (const auto& [signature, channels] :
+       std::vector<std::pair<std::string, int>>{{"8CHN", 8}, {"CD61", 6}, {"12CH", 12}}) {
+    auto spec = tiny_song();
+    spec.signature = signature;
+    const Converted c = convert(build::build_module(spec));
+    EXPECT_EQ(c.run.status, 1);
+    EXPECT_EQ(c.run.output, std::string(kBanner) + "SONG.MOD has " + std::to_string(channels) +
+                                " channels; only 4-channel modules can be converted!\n");
+    EXPECT_EQ(c.entries, std::vector<std::string>{"SONG.MOD"});
+  }
+}
+
+TEST(DamagedModule, UnknownSignatureIsConvertedWithAWarning) {
+  auto spec = tiny_song();
+  spec.signature = std::string("\x01Z\xff ", 4);
+  const Converted c = convert(build::build_module(spec));
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_EQ(c.run.output,
+            std::string(kBanner) + kSongReport +
+                "Warning: unknown signature \"\\x01Z\\xFF \"; converting as a 4-channel module\n"
+                "Converting sample data...\n"
+                "Converting patterns...\n"
+                "Converting samples...\n"
+                "Done.\n");
+  EXPECT_EQ(c.target.size(), 1504U);
+}
+
+TEST(DamagedModule, PatternNamedBehindTheSongLengthIsConverted) {
+  // Trackers save pattern 1 although only position 1, behind the song
+  // length, names it; its bytes are not sample data.
+  auto spec = tiny_song();
+  spec.orders[1] = 1;
+  build::Pattern hidden{};
+  build::put_cell(hidden, 0, 0, build::encode_cell(428, 2, 0, 0));
+  spec.patterns.push_back(hidden);
+  const Converted c = convert(build::build_module(spec));
+  ASSERT_EQ(c.run.status, 0);
+  ASSERT_EQ(c.target.size(), 1504U + 1024);
+  EXPECT_EQ(c.target[311], 1);
+  EXPECT_EQ(c.target[448 + 1024], 13);
+  EXPECT_EQ(c.target[2496], 40 ^ 0x80);  // sample 1, last byte first
+}
+
+TEST(DamagedModule, FileHoldingOnlyThePlayedPatternsKeepsItsSamples) {
+  // The order table names pattern 1 behind the song length, but the file's
+  // size shows that only pattern 0 was stored.
+  auto spec = tiny_song();
+  spec.orders[1] = 1;
+  const Converted c = convert(build::build_module(spec));
+  ASSERT_EQ(c.run.status, 0);
+  ASSERT_EQ(c.target.size(), 1504U);
+  EXPECT_EQ(c.target[311], 0);
+  EXPECT_EQ(c.target[1472], 40 ^ 0x80);
+}
+
+TEST(DamagedModule, SourceEndingEarlyIsFilledWithSilence) {
+  const std::string warning =
+      "Warning: the source ends early; the missing bytes were converted as silence";
+  const auto module = build::build_module(tiny_song());
+  const auto whole = convert(module).target;
+  ASSERT_EQ(whole.size(), 1504U);
+  // Cut inside the pattern, inside sample 1 and inside sample 2.
+  for (const std::size_t size : {std::size_t{1084}, std::size_t{1090}, std::size_t{2110},
+                                 std::size_t{2115}}) {
+    const Converted c = convert({module.begin(), module.begin() + static_cast<long>(size)});
+    EXPECT_EQ(c.run.status, 0);
+    EXPECT_TRUE(has_line(c.run.output, warning)) << c.run.output;
+    EXPECT_TRUE(has_line(c.run.output, "Done."));
+    ASSERT_EQ(c.target.size(), whole.size()) << size;
+    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + 448, c.target.begin()));
+    // Each target byte is the full conversion's, or silence where the source
+    // had no byte: 0 in the pattern block, 0x80 in a sample.
+    const std::size_t pattern_bytes = std::min<std::size_t>(size - 1084, 1024);
+    for (std::size_t i = 448; i < 1472; ++i) {
+      const bool present = i - 448 < pattern_bytes;
+      ASSERT_EQ(c.target[i], present ? whole[i] : 0) << size << " at " << i;
+    }
+    const std::size_t sample_bytes = size - std::min<std::size_t>(size, 2108);
+    const std::size_t sample_one_present = std::min<std::size_t>(sample_bytes, 4);
+    for (std::size_t k = 0; k < 4; ++k) {  // sample 1, stored last byte first
+      const bool present = 3 - k < sample_one_present;
+      EXPECT_EQ(c.target[1472 + k], present ? whole[1472 + k] : 0x80) << size;
+    }
+  }
+  // A whole module with extra bytes behind its last sample gets no warning.
+  auto longer = module;
+  longer.insert(longer.end(), 100, 0x55);
+  const Converted c = convert(longer);
+  EXPECT_FALSE(has_line(c.run.output, warning));
+}
+
+TEST(DamagedModule, LongSampleIsShortenedWithAWarningAndReadWhole) {
+  auto spec = tiny_song();
+  std::vector<std::uint8_t> long_data(131070);
+  std::iota(long_data.begin(), long_data.end(), 0);
+  spec.samples[0].name = "long";
+  build::set_sample_data(spec.samples[0], long_data);  // 65535 words
+  const Converted c = convert(build::build_module(spec));
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_TRUE(has_line(c.run.output,
+                       "Warning: sample 1 is longer than 65534 bytes; only 65534 are kept"))
+      << c.run.output;
+  // 65534 bytes at 1472, then sample 2 on the next paragraph, 67008.
+  ASSERT_EQ(c.target.size(), 67008U + 6 + 10);
+  EXPECT_EQ(c.target[1472], long_data[65533] ^ 0x80);
+  EXPECT_EQ(c.target[67008], 6 ^ 0x80);
+  EXPECT_EQ(c.target[2] | (c.target[3] << 8), 65533);
+}
+
+TEST(DamagedModule, OffTablePeriodsAreCountedOnce) {
+  auto spec = tiny_song();
+  build::put_cell(spec.patterns[0], 1, 0, build::encode_cell(907, 1, 0, 0));
+  build::put_cell(spec.patterns[0], 2, 0, build::encode_cell(100, 1, 0, 0));
+  const Converted c = convert(build::build_module(spec));
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_TRUE(has_line(c.run.output,
+                       "Warning: 2 notes have periods off the note table; each got the nearest note"))
+      << c.run.output;
+  EXPECT_EQ(c.target[448 + 16], 1);
+  EXPECT_EQ(c.target[448 + 32], 36);
+}
+
+TEST(DamagedModule, SongLengthAbove128IsCut) {
+  auto spec = tiny_song();
+  spec.song_length = 200;
+  const Converted c = convert(build::build_module(spec));
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_TRUE(has_line(c.run.output,
+                       "Warning: song length 200 is more than 128; converting 128 positions"));
+  EXPECT_EQ(c.target[310], 128);
+}
+
+TEST(FailedRun, WriteFailureLeavesNoTargetAndKeepsTheOldOne) {
+  const auto module = build::build_module(tiny_song());
+  const std::vector<std::uint8_t> old_target = {'o', 'l', 'd'};
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{1}, rlim_t{447}, rlim_t{1000}, rlim_t{1503}}) {
+    ScratchDirectory dir;
+    write_bytes(dir / "SONG.MOD", module);
+    write_bytes(dir / "SONG.qvl", old_target);
+    const RunResult run = run_qvlconv({"SONG.MOD"}, dir.path(), limit);
+    EXPECT_EQ(run.status, 255) << "limit " << limit;
+    EXPECT_TRUE(run.output.ends_with("Can't write SONG.qvl!\n")) << run.output;
+    EXPECT_FALSE(has_line(run.output, "Done."));
+    EXPECT_EQ(read_bytes(dir / "SONG.qvl"), old_target);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SONG.MOD", "SONG.qvl"}));
+  }
+  ScratchDirectory dir;
+  write_bytes(dir / "SONG.MOD", module);
+  EXPECT_EQ(run_qvlconv({"SONG.MOD"}, dir.path(), rlim_t{1504}).status, 0);
+}
+
+TEST(FailedRun, ReadFailureLeavesNoTarget) {
+  // Reading a process's own memory at offset 0 fails with EIO.
+  ScratchDirectory dir;
+  fs::create_symlink("/proc/self/mem", dir / "mem.mod");
+  const RunResult run = run_qvlconv({"mem.mod"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, std::string(kBanner) + "Can't read mem.mod!\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"mem.mod"});
+}
+
+}  // namespace
+}  // namespace qvl::testing

@@ -1,0 +1,53 @@
+// Runs the built qvlconv in a scratch directory and captures what it says.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvl::testing {
+
+struct RunResult {
+  int status = -1;       // exit status, or -1 when a signal ended it
+  int signal = 0;        // the ending signal, or 0
+  std::string output;    // everything written to standard output
+};
+
+// Runs qvlconv in directory; a file_size_limit sets RLIMIT_FSIZE with
+// SIGXFSZ ignored, so that writes past it fail.
+RunResult run_qvlconv(const std::vector<std::string>& arguments,
+                      const std::filesystem::path& directory,
+                      std::optional<rlim_t> file_size_limit = std::nullopt);
+
+// A fresh, empty directory that is removed with everything in it.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  [[nodiscard]] std::filesystem::path operator/(const std::string& name) const {
+    return path_ / name;
+  }
+  // Names of the files in the directory, sorted.
+  [[nodiscard]] std::vector<std::string> entries() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// The banner every run starts with.
+inline constexpr const char* kBanner =
+    "ProTracker 1.1B module to Quarvel module 1.0 compiler\n"
+    "Version 1.1 (c) 2026 the qvlconv developers\n";
+
+}  // namespace qvl::testing

@@ -1,0 +1,56 @@
+// Builds 31-sample ProTracker modules in memory, field by field, so that
+// tests, the example song, the fuzzer's seeds and the benchmark input are
+// all made from readable code rather than committed binaries.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "source_module/source_layout.h"
+
+namespace qvl::build {
+
+using Pattern = std::array<std::uint8_t, kPatternSize>;
+
+struct ModuleSample {
+  std::string name;  // at most 22 bytes are written
+  std::uint16_t length_words = 0;
+  std::uint8_t finetune = 0;
+  std::uint8_t volume = 64;
+  std::uint16_t loop_start_words = 0;
+  std::uint16_t loop_length_words = 1;  // 1 word: no loop
+  // Written to the sample data as they are; normally 2 × length_words bytes.
+  std::vector<std::uint8_t> data;
+};
+
+struct ModuleSpec {
+  std::string title;  // at most 20 bytes are written
+  std::array<ModuleSample, kSampleCount> samples{};
+  std::uint8_t song_length = 1;
+  std::uint8_t restart = 127;
+  std::array<std::uint8_t, kOrderCount> orders{};
+  std::string signature = "M.K.";  // exactly 4 bytes are written
+  std::vector<Pattern> patterns;   // written in order, as many as given
+};
+
+// Gives a sample its bytes and the length word that matches them.
+void set_sample_data(ModuleSample& sample, std::vector<std::uint8_t> data);
+
+// Makes a sample loop over bytes [start, start + length) of its data.
+void set_loop(ModuleSample& sample, std::uint32_t start_bytes, std::uint32_t length_bytes);
+
+// The four bytes of a source cell.
+std::array<std::uint8_t, kCellSize> encode_cell(std::uint16_t period, std::uint8_t sample,
+                                                std::uint8_t effect, std::uint8_t parameter);
+
+void put_cell(Pattern& pattern, unsigned row, unsigned channel,
+              const std::array<std::uint8_t, kCellSize>& cell);
+
+std::vector<std::uint8_t> build_module(const ModuleSpec& spec);
+
+// Writes bytes to path; false on any error.
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace qvl::build
