@@ -28,9 +28,8 @@ TEST(Command, MissingSourceIsNamedAsOpenedAndTouchesNoTarget) {
     const char* argument;
     const char* opened;
     const char* target;
-  } cases[] = {{"SONG", "SONG.mod", "SONG.qvl"},
-               {"-h", "-h.mod", "-h.qvl"},
-               {"A.B.C", "A.B.C", "A.qvl"}};
+  } cases[] = {
+      {"SONG", "SONG.mod", "SONG.qvl"}, {"-h", "-h.mod", "-h.qvl"}, {"A.B.C", "A.B.C", "A.qvl"}};
   for (const auto& c : cases) {
     ScratchDirectory dir;
     write_bytes(dir / c.target, kOldTarget);

@@ -32,10 +32,10 @@ std::vector<std::uint8_t> tiny_song_target() {
   put_record(out, 92, 3, 64, 0, 4, 0);     // 4 bytes at 1472
   put_record(out, 93, 5, 33, 0x0F, 4, 1);  // 12 zeros, then 6 bytes at 1488
   for (int i = 3; i <= 31; ++i) {
-    put_record(out, 94, 0, 64, 0, 0, 0);   // 10 zeros, then nothing at 1504
+    put_record(out, 94, 0, 64, 0, 0, 0);  // 10 zeros, then nothing at 1504
   }
-  out.push_back(1);  // song length
-  out.push_back(0);  // highest pattern
+  out.push_back(1);                   // song length
+  out.push_back(0);                   // highest pattern
   out.insert(out.end(), 128 + 8, 0);  // order table and filler
   std::vector<std::uint8_t> pattern(1024, 0);
   pattern[0] = 1;
@@ -83,7 +83,8 @@ TEST(Conversion, OrderTableAndPatternCount) {
   spec.orders[2] = 3;
   spec.patterns.resize(6);
   for (std::size_t i = 0; i < 6; ++i) {
-    build::put_cell(spec.patterns[i], 1, 1, build::encode_cell(113, static_cast<std::uint8_t>(i), 0, 0));
+    build::put_cell(spec.patterns[i], 1, 1,
+                    build::encode_cell(113, static_cast<std::uint8_t>(i), 0, 0));
   }
   ScratchDirectory dir;
   write_bytes(dir / "SONG.MOD", build::build_module(spec));

@@ -116,8 +116,8 @@ TEST(DamagedModule, SourceEndingEarlyIsFilledWithSilence) {
   const auto whole = convert(module).target;
   ASSERT_EQ(whole.size(), 1504U);
   // Cut inside the pattern, inside sample 1 and inside sample 2.
-  for (const std::size_t size : {std::size_t{1084}, std::size_t{1090}, std::size_t{2110},
-                                 std::size_t{2115}}) {
+  for (const std::size_t size :
+       {std::size_t{1084}, std::size_t{1090}, std::size_t{2110}, std::size_t{2115}}) {
     const Converted c = convert({module.begin(), module.begin() + static_cast<long>(size)});
     EXPECT_EQ(c.run.status, 0);
     EXPECT_TRUE(has_line(c.run.output, warning)) << c.run.output;
@@ -153,8 +153,8 @@ TEST(DamagedModule, LongSampleIsShortenedWithAWarningAndReadWhole) {
   build::set_sample_data(spec.samples[0], long_data);  // 65535 words
   const Converted c = convert(build::build_module(spec));
   EXPECT_EQ(c.run.status, 0);
-  EXPECT_TRUE(has_line(c.run.output,
-                       "Warning: sample 1 is longer than 65534 bytes; only 65534 are kept"))
+  EXPECT_TRUE(
+      has_line(c.run.output, "Warning: sample 1 is longer than 65534 bytes; only 65534 are kept"))
       << c.run.output;
   // 65534 bytes at 1472, then sample 2 on the next paragraph, 67008.
   ASSERT_EQ(c.target.size(), 67008U + 6 + 10);
@@ -169,8 +169,8 @@ TEST(DamagedModule, OffTablePeriodsAreCountedOnce) {
   build::put_cell(spec.patterns[0], 2, 0, build::encode_cell(100, 1, 0, 0));
   const Converted c = convert(build::build_module(spec));
   EXPECT_EQ(c.run.status, 0);
-  EXPECT_TRUE(has_line(c.run.output,
-                       "Warning: 2 notes have periods off the note table; each got the nearest note"))
+  EXPECT_TRUE(has_line(
+      c.run.output, "Warning: 2 notes have periods off the note table; each got the nearest note"))
       << c.run.output;
   EXPECT_EQ(c.target[448 + 16], 1);
   EXPECT_EQ(c.target[448 + 32], 36);

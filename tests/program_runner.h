@@ -12,9 +12,9 @@
 namespace qvl::testing {
 
 struct RunResult {
-  int status = -1;       // exit status, or -1 when a signal ended it
-  int signal = 0;        // the ending signal, or 0
-  std::string output;    // everything written to standard output
+  int status = -1;     // exit status, or -1 when a signal ended it
+  int signal = 0;      // the ending signal, or 0
+  std::string output;  // everything written to standard output
 };
 
 // Runs qvlconv in directory; a file_size_limit sets RLIMIT_FSIZE with

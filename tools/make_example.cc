@@ -93,7 +93,8 @@ ModuleSpec compose() {
 
   auto& bass = song.samples[1];
   bass.name = "square bass";
-  qvl::build::set_sample_data(bass, periodic(128, 2, [](double p) { return p < 0.5 ? 0.7 : -0.7; }));
+  qvl::build::set_sample_data(bass,
+                              periodic(128, 2, [](double p) { return p < 0.5 ? 0.7 : -0.7; }));
   qvl::build::set_loop(bass, 0, 128);
 
   auto& pad = song.samples[2];

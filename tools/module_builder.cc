@@ -68,6 +68,14 @@ std::vector<std::uint8_t> build_module(const ModuleSpec& spec) {
   return out;
 }
 
+SampleHeader sample(std::uint32_t length, std::uint32_t loop_start, std::uint32_t loop_length) {
+  SampleHeader header;
+  header.length = length;
+  header.loop_start = loop_start;
+  header.loop_length = loop_length;
+  return header;
+}
+
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes.data()),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "source_module/source_header.h"
 #include "source_module/source_layout.h"
 
 namespace qvl::build {
@@ -49,6 +50,10 @@ void put_cell(Pattern& pattern, unsigned row, unsigned channel,
               const std::array<std::uint8_t, kCellSize>& cell);
 
 std::vector<std::uint8_t> build_module(const ModuleSpec& spec);
+
+// A SampleHeader as read, lengths in bytes; a loop of 2 bytes means none.
+SampleHeader sample(std::uint32_t length, std::uint32_t loop_start = 0,
+                    std::uint32_t loop_length = 2);
 
 // Writes bytes to path; false on any error.
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -7,7 +7,7 @@ namespace qvl {
 
 // Exit statuses of the command.
 inline constexpr int kStatusConverted = 0;
-inline constexpr int kStatusRefused = 1;       // usage, open, read or source errors
+inline constexpr int kStatusRefused = 1;        // usage, open, read or source errors
 inline constexpr int kStatusWriteFailed = 255;  // the target could not be written
 
 // Runs the command with argv[1..argc-1]; every message goes to console.

@@ -8,9 +8,7 @@
 
 namespace qvl {
 
-InputStream::InputStream(int fd) : fd_(fd), buffer_(kBlockSize) {
-  next_ = end_ = buffer_.data();
-}
+InputStream::InputStream(int fd) : fd_(fd), buffer_(kBlockSize) { next_ = end_ = buffer_.data(); }
 
 InputStream::InputStream(std::span<const std::uint8_t> bytes)
     : next_(bytes.data()), end_(bytes.data() + bytes.size()) {}
@@ -71,8 +69,7 @@ std::size_t InputStream::read(std::span<std::uint8_t> into) {
       std::memset(dst, 0, wanted);
       return done;
     }
-    const std::size_t take =
-        std::min(wanted, static_cast<std::size_t>(end_ - next_));
+    const std::size_t take = std::min(wanted, static_cast<std::size_t>(end_ - next_));
     std::memcpy(dst, next_, take);
     next_ += take;
     dst += take;
@@ -88,8 +85,7 @@ void InputStream::skip(std::uint64_t count) {
       ended_ = true;
       return;
     }
-    const auto take =
-        std::min<std::uint64_t>(count, static_cast<std::uint64_t>(end_ - next_));
+    const auto take = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(end_ - next_));
     next_ += take;
     count -= take;
   }

@@ -54,16 +54,14 @@ GuardedSignalsBlocked::GuardedSignalsBlocked() {
   ::sigprocmask(SIG_BLOCK, &set, &previous_);
 }
 
-GuardedSignalsBlocked::~GuardedSignalsBlocked() {
-  ::sigprocmask(SIG_SETMASK, &previous_, nullptr);
-}
+GuardedSignalsBlocked::~GuardedSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 void guard_file_on_interrupt(const char* path) {
   if (path == nullptr || std::strlen(path) >= sizeof g_guarded_path) {
     g_guarding = 0;
     return;
   }
-  std::strcpy(g_guarded_path, path);
+  std::memcpy(g_guarded_path, path, std::strlen(path) + 1);
   g_guarding = 1;
 }
 

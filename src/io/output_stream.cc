@@ -12,8 +12,7 @@ OutputStream::OutputStream(int fd) : fd_(fd), buffer_(kBlockSize) {
   end_ = next_ + buffer_.size();
 }
 
-OutputStream::OutputStream(std::vector<std::uint8_t>& sink)
-    : sink_(&sink), buffer_(kBlockSize) {
+OutputStream::OutputStream(std::vector<std::uint8_t>& sink) : sink_(&sink), buffer_(kBlockSize) {
   next_ = buffer_.data();
   end_ = next_ + buffer_.size();
 }

@@ -18,8 +18,7 @@ bool ReplacingFile::create(const std::string& final_name) {
   // could pass the longest name the file system allows.
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     char name[64];
-    std::snprintf(name, sizeof name, ".qvlconv-%ld-%u.tmp", static_cast<long>(::getpid()),
-                  attempt);
+    std::snprintf(name, sizeof name, ".qvlconv-%ld-%u.tmp", static_cast<long>(::getpid()), attempt);
     const GuardedSignalsBlocked blocked;
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {

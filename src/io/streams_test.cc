@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -62,7 +62,8 @@ TEST(InputStream, FileReadsMatchAcrossBlockBoundaries) {
     ASSERT_EQ(input.read_byte(), bytes[position]);
     ++position;
     ASSERT_EQ(input.read(block), block.size());
-    ASSERT_TRUE(std::equal(block.begin(), block.end(), bytes.begin() + static_cast<long>(position)));
+    ASSERT_TRUE(
+        std::equal(block.begin(), block.end(), bytes.begin() + static_cast<long>(position)));
     position += block.size();
     input.skip(5);
     position += 5;

@@ -17,8 +17,8 @@ SignatureInfo classify_signature(const std::array<std::uint8_t, kSignatureSize>&
   const std::string_view text(whole);
 
   // The marks that ProTracker and its clones write for 4 channels.
-  for (const std::string_view four : {"M.K.", "M!K!", "M&K!", "N.T.", "FEST", "LARD",
-                                      "NSMS", "PATT", "FLT4", "EXO4", "4CHN"}) {
+  for (const std::string_view four :
+       {"M.K.", "M!K!", "M&K!", "N.T.", "FEST", "LARD", "NSMS", "PATT", "FLT4", "EXO4", "4CHN"}) {
     if (text == four) {
       return {SignatureKind::four_channels, 4};
     }
@@ -44,8 +44,7 @@ SignatureInfo classify_signature(const std::array<std::uint8_t, kSignatureSize>&
   if (channels < 0) {
     return {SignatureKind::unknown, 4};
   }
-  return {channels == 4 ? SignatureKind::four_channels : SignatureKind::other_channels,
-          channels};
+  return {channels == 4 ? SignatureKind::four_channels : SignatureKind::other_channels, channels};
 }
 
 std::string describe_signature(const std::array<std::uint8_t, kSignatureSize>& signature) {

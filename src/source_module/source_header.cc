@@ -10,9 +10,7 @@ namespace {
 
 // A word of 2-byte units as bytes. Doubling in 32 bits keeps samples of
 // 64 KiB and more whole.
-std::uint32_t word_bytes(const std::uint8_t* word) {
-  return 2U * decode_be16(word);
-}
+std::uint32_t word_bytes(const std::uint8_t* word) { return 2U * decode_be16(word); }
 
 SampleHeader parse_sample_header(const std::uint8_t* bytes) {
   SampleHeader sample;
@@ -71,8 +69,7 @@ std::uint8_t find_highest_pattern(const std::array<std::uint8_t, kOrderCount>& o
   return highest;
 }
 
-std::uint8_t find_highest_stored_pattern(
-    const std::array<std::uint8_t, kOrderCount>& orders) {
+std::uint8_t find_highest_stored_pattern(const std::array<std::uint8_t, kOrderCount>& orders) {
   return *std::max_element(orders.begin(), orders.end());
 }
 

@@ -24,9 +24,9 @@ struct SampleHeader {
 };
 
 struct SourceHeader {
-  std::array<char, kTitleSize + 1> title{};  // always zero-terminated
+  std::array<char, kTitleSize + 1> title{};          // always zero-terminated
   std::array<SampleHeader, kSampleCount> samples{};  // samples 1 to 31
-  std::uint8_t song_length = 0;  // as the file has it, possibly above 128
+  std::uint8_t song_length = 0;                      // as the file has it, possibly above 128
   std::array<std::uint8_t, kOrderCount> orders{};
   std::array<std::uint8_t, kSignatureSize> signature{};
   std::uint8_t highest_pattern = 0;  // set by choose_highest_pattern
@@ -49,8 +49,7 @@ std::uint8_t find_highest_pattern(const std::array<std::uint8_t, kOrderCount>& o
 
 // The highest pattern among all order positions: trackers save every
 // pattern the order table names, played or not.
-std::uint8_t find_highest_stored_pattern(
-    const std::array<std::uint8_t, kOrderCount>& orders);
+std::uint8_t find_highest_stored_pattern(const std::array<std::uint8_t, kOrderCount>& orders);
 
 // The sum of the samples' lengths: the size of the sample data.
 std::uint64_t total_sample_length(const SourceHeader& header);

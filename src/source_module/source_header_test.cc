@@ -95,7 +95,9 @@ TEST(SourceHeader, ReportListsNamedSamplesByNumber) {
 TEST(SourceHeader, ReportNeutralisesTerminalControlBytes) {
   build::ModuleSpec spec;
   spec.title = "evil\x1b]0;title\x07";
-  spec.samples[0].name = "\x9b" "31mred";
+  spec.samples[0].name =
+      "\x9b"
+      "31mred";
   EXPECT_EQ(report_of(parse(build::build_module(spec))),
             "Processing song evil?]0;title?\n"
             "Song includes following samples:\n"
@@ -112,10 +114,7 @@ struct HighestCase {
 
 TEST(SourceHeader, HighestPattern) {
   const HighestCase cases[] = {
-      {{}, 0, 0, 0},
-      {{7}, 0, 0, 7},
-      {{0, 5, 3, 9}, 3, 5, 9},
-      {{0, 200, 1}, 3, 200, 200},
+      {{}, 0, 0, 0},          {{7}, 0, 0, 7}, {{0, 5, 3, 9}, 3, 5, 9}, {{0, 200, 1}, 3, 200, 200},
       {{1, 2, 3}, 255, 3, 3},  // song length above 128 scans 128 positions
   };
   for (const HighestCase& c : cases) {

@@ -23,14 +23,14 @@ inline constexpr std::size_t kSampleLoopLengthOffset = 28;
 
 inline constexpr std::size_t kSampleHeadersOffset = kTitleSize;
 inline constexpr std::size_t kSongLengthOffset =
-    kSampleHeadersOffset + kSampleCount * kSampleHeaderSize;   // 950
+    kSampleHeadersOffset + kSampleCount * kSampleHeaderSize;  // 950
 // Offset 951 holds the restart byte, which the target does not keep.
-inline constexpr std::size_t kOrderTableOffset = kSongLengthOffset + 2;  // 952
-inline constexpr std::size_t kSignatureOffset = kOrderTableOffset + kOrderCount;  // 1080
+inline constexpr std::size_t kOrderTableOffset = kSongLengthOffset + 2;              // 952
+inline constexpr std::size_t kSignatureOffset = kOrderTableOffset + kOrderCount;     // 1080
 inline constexpr std::size_t kSourceHeaderSize = kSignatureOffset + kSignatureSize;  // 1084
 
 inline constexpr std::size_t kCellSize = 4;
-inline constexpr std::size_t kCellsPerPattern = 64 * 4;  // 64 rows of 4 channels
+inline constexpr std::size_t kCellsPerPattern = 64 * 4;                    // 64 rows of 4 channels
 inline constexpr std::size_t kPatternSize = kCellsPerPattern * kCellSize;  // 1024
 
 static_assert(kSongLengthOffset == 950);

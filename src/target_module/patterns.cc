@@ -32,7 +32,8 @@ struct NoteLookup {
   NoteLookup() {
     for (std::size_t period = 1; period < kPeriodRange; ++period) {
       const auto p = static_cast<std::uint16_t>(period);
-      notes[period] = static_cast<std::uint8_t>(nearest_note(p) | (is_table_period(p) ? 0 : kOffTable));
+      notes[period] =
+          static_cast<std::uint8_t>(nearest_note(p) | (is_table_period(p) ? 0 : kOffTable));
     }
   }
 };

@@ -25,8 +25,8 @@ TEST(Patterns, OffTablePeriodsTakeTheNearestNote) {
     std::uint16_t period;
     std::uint8_t note;
   } cases[] = {
-      {4095, 1}, {907, 1}, {857, 1}, {833, 1}, {832, 2},  // 856/808 tie at 832: the higher note
-      {256, 22}, {233, 24},  // 240/226 tie at 233: the higher note
+      {4095, 1}, {907, 1},  {857, 1}, {833, 1}, {832, 2},  // 856/808 tie at 832: the higher note
+      {256, 22}, {233, 24},                                // 240/226 tie at 233: the higher note
       {114, 36}, {112, 36}, {1, 36},
   };
   for (const auto& c : cases) {
@@ -45,8 +45,8 @@ TEST(Patterns, CellConversion) {
       {{0x13, 0x58, 0x1C, 0x20}, {1, 17, 12, 0x20}, true},
       {{0x00, 0x71, 0xF0, 0xFF}, {36, 15, 0, 0xFF}, true},
       {{0x10, 0x00, 0x3C, 0x40}, {0, 19, 12, 0x40}, true},  // no note, sample and effect kept
-      {{0xF0, 0x00, 0xF0, 0x00}, {0, 255, 0, 0}, true},      // sample numbers above 31 pass
-      {{0x01, 0x00, 0x0A, 0x05}, {22, 0, 10, 5}, false},     // period 256: nearest is 254
+      {{0xF0, 0x00, 0xF0, 0x00}, {0, 255, 0, 0}, true},     // sample numbers above 31 pass
+      {{0x01, 0x00, 0x0A, 0x05}, {22, 0, 10, 5}, false},    // period 256: nearest is 254
       {{0x0F, 0xFF, 0x0F, 0xFF}, {1, 0, 15, 0xFF}, false},
   };
   for (const auto& c : cases) {

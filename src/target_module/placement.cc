@@ -14,8 +14,7 @@ std::uint32_t wanted_stored_length(const SampleHeader& sample) {
 }
 
 std::uint32_t sample_block_offset(std::uint8_t highest_pattern) {
-  return static_cast<std::uint32_t>(kTargetHeaderSize +
-                                    kPatternSize * (highest_pattern + 1U));
+  return static_cast<std::uint32_t>(kTargetHeaderSize + kPatternSize * (highest_pattern + 1U));
 }
 
 std::uint32_t place_samples(const SourceHeader& header, SamplePlacements& placements) {

@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "module_builder.h"
+
 #include "target_module/header_writer.h"
 #include "target_module/target_layout.h"
 
 namespace qvl {
 namespace {
 
-SampleHeader sample(std::uint32_t length, std::uint32_t loop_start = 0,
-                    std::uint32_t loop_length = 2) {
-  SampleHeader s;
-  s.length = length;
-  s.loop_start = loop_start;
-  s.loop_length = loop_length;
-  return s;
-}
+using build::sample;
 
 TEST(Placement, SampleBlockFollowsThePatterns) {
   const struct {
@@ -63,9 +58,9 @@ TEST(Placement, SampleRecords) {
     std::uint16_t loop_distance;
     std::uint16_t loop_flag;
   } cases[] = {
-      {sample(400, 100, 50), 150, 149, 50, 1},   // looping: kept to the loop's end
-      {sample(400, 100, 2), 400, 399, 300, 0},   // 2-byte loop: no loop
-      {sample(400, 100, 4), 104, 103, 4, 1},     // 4-byte loop: a loop
+      {sample(400, 100, 50), 150, 149, 50, 1},  // looping: kept to the loop's end
+      {sample(400, 100, 2), 400, 399, 300, 0},  // 2-byte loop: no loop
+      {sample(400, 100, 4), 104, 103, 4, 1},    // 4-byte loop: a loop
       {sample(0, 0, 2), 0, 0, 0, 0},
       {sample(2), 2, 1, 2, 0},
       {sample(300, 100, 400), 500, 499, 400, 1},  // loop ends behind the sample

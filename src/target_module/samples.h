@@ -12,9 +12,7 @@
 
 namespace qvl {
 
-inline std::uint8_t to_unsigned_sample(std::uint8_t signed_byte) {
-  return signed_byte ^ 0x80;
-}
+inline std::uint8_t to_unsigned_sample(std::uint8_t signed_byte) { return signed_byte ^ 0x80; }
 
 // Reads every sample's whole source length, in order, and writes its
 // alignment and its stored bytes. A stored byte that the sample's own data

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "module_builder.h"
+
 #include <numeric>
 
 namespace qvl {
 namespace {
 
+using build::sample;
+
 // Converts the given sample headers with `source` as the sample data and
 // returns the sample block.
 std::vector<std::uint8_t> convert(const std::vector<SampleHeader>& samples,
-                                  const std::vector<std::uint8_t>& source,
-                                  bool* ended = nullptr) {
+                                  const std::vector<std::uint8_t>& source, bool* ended = nullptr) {
   SourceHeader header;
   std::copy(samples.begin(), samples.end(), header.samples.begin());
   SamplePlacements placements;
@@ -25,15 +28,6 @@ std::vector<std::uint8_t> convert(const std::vector<SampleHeader>& samples,
     *ended = input.ended();
   }
   return target;
-}
-
-SampleHeader sample(std::uint32_t length, std::uint32_t loop_start = 0,
-                    std::uint32_t loop_length = 2) {
-  SampleHeader s;
-  s.length = length;
-  s.loop_start = loop_start;
-  s.loop_length = loop_length;
-  return s;
 }
 
 // The empty samples behind the last one still take their alignment, so the
@@ -50,10 +44,8 @@ std::vector<std::uint8_t> ramp(std::size_t count, std::uint8_t first = 0) {
 }
 
 TEST(Samples, BytesAreReversedAndUnsigned) {
-  EXPECT_EQ(convert({sample(4)}, {10, 20, 30, 40}),
-            padded({0xA8, 0x9E, 0x94, 0x8A}));
-  EXPECT_EQ(convert({sample(4)}, {0x00, 0x7F, 0x80, 0xFF}),
-            padded({0x7F, 0x00, 0xFF, 0x80}));
+  EXPECT_EQ(convert({sample(4)}, {10, 20, 30, 40}), padded({0xA8, 0x9E, 0x94, 0x8A}));
+  EXPECT_EQ(convert({sample(4)}, {0x00, 0x7F, 0x80, 0xFF}), padded({0x7F, 0x00, 0xFF, 0x80}));
 }
 
 TEST(Samples, LoopingSampleConsumesItsWholeLengthAndKeepsItsLoop) {
@@ -93,16 +85,15 @@ TEST(Samples, BytesTheSampleDoesNotHaveAreSilence) {
 TEST(Samples, EmptySamples) {
   // Length 0 with no loop writes nothing; with a loop it writes silence.
   EXPECT_TRUE(convert({sample(0)}, {1, 2, 3}).empty());
-  EXPECT_EQ(convert({sample(0, 0, 4)}, {1, 2, 3}),
-            padded({0x80, 0x80, 0x80, 0x80}));
+  EXPECT_EQ(convert({sample(0, 0, 4)}, {1, 2, 3}), padded({0x80, 0x80, 0x80, 0x80}));
 }
 
 TEST(Samples, InputEndingInsideASampleLeavesSilenceAndTheLayout) {
   bool ended = false;
   const auto target = convert({sample(6), sample(4)}, {1, 2, 3}, &ended);
   EXPECT_TRUE(ended);
-  EXPECT_EQ(target, padded({0x80, 0x80, 0x80, 0x83, 0x82, 0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                            0x80, 0x80, 0x80, 0x80}));
+  EXPECT_EQ(target, padded({0x80, 0x80, 0x80, 0x83, 0x82, 0x81, 0,    0,    0,    0,
+                            0,    0,    0,    0,    0,    0,    0x80, 0x80, 0x80, 0x80}));
 }
 
 TEST(Samples, SamplesBeyondWhatATargetHoldsAreReadWhole) {
