@@ -11,9 +11,9 @@
 
 namespace qvl::testing {
 
-RunResult run_qvlconv(const std::vector<std::string>& arguments,
-                      const std::filesystem::path& directory,
-                      std::optional<rlim_t> file_size_limit) {
+RunningProgram start_qvlconv(const std::vector<std::string>& arguments,
+                             const std::filesystem::path& directory,
+                             std::optional<rlim_t> file_size_limit) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) {
     throw std::runtime_error("pipe failed");
@@ -43,21 +43,32 @@ RunResult run_qvlconv(const std::vector<std::string>& arguments,
     ::_exit(127);
   }
   ::close(pipe_fds[1]);
+  return {child, pipe_fds[0]};
+}
+
+RunResult finish(RunningProgram& program) {
   RunResult result;
   char buffer[4096];
   ssize_t got = 0;
-  while ((got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+  while ((got = ::read(program.output_fd, buffer, sizeof buffer)) > 0) {
     result.output.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(pipe_fds[0]);
+  ::close(program.output_fd);
   int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
+  ::waitpid(program.pid, &wait_status, 0);
   if (WIFEXITED(wait_status)) {
     result.status = WEXITSTATUS(wait_status);
   } else if (WIFSIGNALED(wait_status)) {
     result.signal = WTERMSIG(wait_status);
   }
   return result;
+}
+
+RunResult run_qvlconv(const std::vector<std::string>& arguments,
+                      const std::filesystem::path& directory,
+                      std::optional<rlim_t> file_size_limit) {
+  RunningProgram program = start_qvlconv(arguments, directory, file_size_limit);
+  return finish(program);
 }
 
 ScratchDirectory::ScratchDirectory() {

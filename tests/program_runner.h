@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,19 @@ struct RunResult {
   int signal = 0;      // the ending signal, or 0
   std::string output;  // everything written to standard output
 };
+
+// A qvlconv process started in the background.
+struct RunningProgram {
+  pid_t pid = -1;
+  int output_fd = -1;  // its standard output
+};
+
+RunningProgram start_qvlconv(const std::vector<std::string>& arguments,
+                             const std::filesystem::path& directory,
+                             std::optional<rlim_t> file_size_limit = std::nullopt);
+
+// Reads the program's output to its end and waits for it.
+RunResult finish(RunningProgram& program);
 
 // Runs qvlconv in directory; a file_size_limit sets RLIMIT_FSIZE with
 // SIGXFSZ ignored, so that writes past it fail.

@@ -8,6 +8,18 @@
 #include "target_module/target_layout.h"
 
 namespace qvl {
+namespace {
+
+// The hot loop of the sample block, kept in a function of its own so that
+// the fuzzer's coverage build can leave it uninstrumented.
+void store_reversed_unsigned(const std::uint8_t* source, std::size_t count,
+                             std::uint8_t* target) {
+  for (std::size_t k = 0; k < count; ++k) {
+    target[k] = to_unsigned_sample(source[count - 1 - k]);
+  }
+}
+
+}  // namespace
 
 void write_sample_data(InputStream& input, OutputStream& output, const SourceHeader& header,
                        const SamplePlacements& placements) {
@@ -30,9 +42,7 @@ void write_sample_data(InputStream& input, OutputStream& output, const SourceHea
     // target can hold) are consumed so the next sample is read in place.
     input.skip(sample.length - own);
 
-    for (std::size_t k = 0; k < stored; ++k) {
-      target[k] = to_unsigned_sample(source[stored - 1 - k]);
-    }
+    store_reversed_unsigned(source.data(), stored, target.data());
     output.write(std::span(target).first(stored));
   }
 }

@@ -1,0 +1,212 @@
+// Cut sources, failing writes and interrupted runs, through the built
+// program: every one ends with its message and status, and leaves no
+// partial target behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <set>
+#include <thread>
+
+#include "e2e_fixtures.h"
+#include "io/byte_order.h"
+#include "target_module/patterns.h"
+#include "target_module/target_layout.h"
+#include "program_runner.h"
+
+namespace qvl::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEarlyEnd =
+    "Warning: the source ends early; the missing bytes were converted as silence\n";
+
+// Three patterns full of notes and six samples: one-shot, looping, looping
+// with bytes behind the loop, a loop past the sample's end, and empty ones.
+build::ModuleSpec sweep_song() {
+  build::ModuleSpec spec;
+  spec.title = "sweep";
+  const auto data = [](std::size_t count, std::uint8_t seed) {
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      bytes[i] = static_cast<std::uint8_t>(seed + 31 * i + (i >> 3));
+    }
+    return bytes;
+  };
+  build::set_sample_data(spec.samples[0], data(100, 1));
+  build::set_sample_data(spec.samples[1], data(64, 2));
+  build::set_loop(spec.samples[1], 0, 64);
+  build::set_sample_data(spec.samples[2], data(80, 3));
+  build::set_loop(spec.samples[2], 20, 30);
+  build::set_sample_data(spec.samples[3], data(30, 4));
+  build::set_sample_data(spec.samples[4], data(20, 5));
+  build::set_loop(spec.samples[4], 10, 40);
+  build::set_sample_data(spec.samples[6], data(46, 6));
+  for (unsigned p = 0; p < 3; ++p) {
+    build::Pattern pattern{};
+    for (unsigned cell = 0; cell < 256; ++cell) {
+      const unsigned n = p * 256 + cell;
+      build::put_cell(pattern, cell / 4, cell % 4,
+                      build::encode_cell(PeriodTable[n % 36], static_cast<std::uint8_t>(1 + n % 7),
+                                         static_cast<std::uint8_t>(n % 16),
+                                         static_cast<std::uint8_t>(n * 13)));
+    }
+    spec.patterns.push_back(pattern);
+  }
+  spec.song_length = 3;
+  spec.orders = {0, 2, 1};
+  return spec;
+}
+
+TEST(Truncation, EveryCutIsRefusedOrConvertedWithSilence) {
+  const build::ModuleSpec spec = sweep_song();
+  const auto module = build::build_module(spec);
+  ScratchDirectory dir;
+  write_bytes(dir / "FULL.MOD", module);
+  ASSERT_EQ(run_qvlconv({"FULL.MOD"}, dir.path()).status, 0);
+  const auto whole = read_bytes(dir / "FULL.qvl");
+
+  // Where each sample's data starts in the source.
+  std::vector<std::size_t> data_start;
+  std::size_t position = kSourceHeaderSize + 3 * kPatternSize;
+  for (const auto& sample : spec.samples) {
+    data_start.push_back(position);
+    position += sample.data.size();
+  }
+  ASSERT_EQ(position, module.size());
+
+  std::set<std::size_t> cuts;
+  for (std::size_t cut = 0; cut < module.size(); cut += cut < kSourceHeaderSize ? 1 : 37) {
+    cuts.insert(cut);
+  }
+  for (std::size_t p = 0; p <= 3; ++p) {
+    cuts.insert(kSourceHeaderSize + p * kPatternSize - 1);
+    cuts.insert(kSourceHeaderSize + p * kPatternSize);
+    cuts.insert(kSourceHeaderSize + p * kPatternSize + 1);
+  }
+  for (const std::size_t start : data_start) {
+    cuts.insert(start - 1);
+    cuts.insert(start + 1);
+    cuts.insert(start);
+  }
+  cuts.insert(module.size());
+
+  for (const std::size_t cut : cuts) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    write_bytes(dir / "CUT.MOD", {module.begin(), module.begin() + static_cast<long>(cut)});
+    fs::remove(dir / "CUT.qvl");
+    const RunResult run = run_qvlconv({"CUT.MOD"}, dir.path());
+    if (cut < kSourceHeaderSize) {
+      ASSERT_EQ(run.status, 1);
+      ASSERT_EQ(run.output, std::string(kBanner) + "CUT.MOD is not a ProTracker module!\n");
+      ASSERT_FALSE(fs::exists(dir / "CUT.qvl"));
+      continue;
+    }
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(run.output.find(kEarlyEnd) != std::string::npos, cut < module.size());
+    const auto target = read_bytes(dir / "CUT.qvl");
+    ASSERT_EQ(target.size(), whole.size());
+    ASSERT_TRUE(std::equal(whole.begin(), whole.begin() + kTargetHeaderSize, target.begin()));
+
+    // A pattern cell is the full conversion's when all of its source is
+    // there, and empty when none is.
+    for (std::size_t cell = 0; cell < 3 * kCellsPerPattern; ++cell) {
+      const std::size_t from = kSourceHeaderSize + cell * kCellSize;
+      const std::size_t at = kTargetHeaderSize + cell * kCellSize;
+      for (std::size_t b = 0; b < kCellSize; ++b) {
+        if (from + kCellSize <= cut) {
+          ASSERT_EQ(target[at + b], whole[at + b]) << "cell " << cell;
+        } else if (from >= cut) {
+          ASSERT_EQ(target[at + b], 0) << "cell " << cell;
+        }
+      }
+    }
+    // A stored sample byte is the full conversion's when its source byte is
+    // there, and silence (0x80) when not.
+    for (std::size_t i = 0; i < kSampleCount; ++i) {
+      const std::uint8_t* record = whole.data() + i * kSampleRecordSize;
+      const std::size_t start = std::size_t{decode_le16(record)} * kParagraphSize;
+      const std::size_t last = decode_le16(record + 2);
+      const std::size_t stored = last == 0 ? 0 : last + 1;
+      const std::size_t own = std::min(stored, spec.samples[i].data.size());
+      for (std::size_t k = 0; k < stored; ++k) {
+        const std::size_t index = stored - 1 - k;
+        const bool present = index < own && data_start[i] + index < cut;
+        ASSERT_EQ(target[start + k], present ? whole[start + k] : 0x80)
+            << "sample " << i + 1 << " byte " << k;
+      }
+    }
+  }
+}
+
+// Sample-less module with 256 patterns: its target outgrows the output
+// buffer, so writes fail in the middle of the run as well as at its end.
+std::vector<std::uint8_t> large_module() {
+  build::ModuleSpec spec = tiny_song();
+  spec.orders[0] = 255;
+  spec.patterns.resize(256);
+  return build::build_module(spec);
+}
+
+TEST(WriteFailure, EveryLimitShortOfTheTargetFails) {
+  const std::vector<std::uint8_t> old_target = {'o', 'l', 'd'};
+  const auto module = large_module();
+  const rlim_t full = 448 + 256 * 1024 + 16 + 6 + 10;
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{4096}, rlim_t{262143}, rlim_t{262144},
+                             rlim_t{262145}, full - 1}) {
+    ScratchDirectory dir;
+    write_bytes(dir / "BIG.MOD", module);
+    write_bytes(dir / "BIG.qvl", old_target);
+    const RunResult run = run_qvlconv({"BIG.MOD"}, dir.path(), limit);
+    EXPECT_EQ(run.status, 255) << "limit " << limit;
+    EXPECT_TRUE(run.output.ends_with("Can't write BIG.qvl!\n")) << run.output;
+    EXPECT_EQ(read_bytes(dir / "BIG.qvl"), old_target);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BIG.MOD", "BIG.qvl"}));
+  }
+  ScratchDirectory dir;
+  write_bytes(dir / "BIG.MOD", module);
+  const RunResult run = run_qvlconv({"BIG.MOD"}, dir.path(), full);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(fs::file_size(dir / "BIG.qvl"), full);
+}
+
+bool has_temporary_file(const ScratchDirectory& dir) {
+  for (const auto& name : dir.entries()) {
+    if (name.starts_with(".qvlconv-")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(Interrupt, SignalRemovesTheTemporaryTarget) {
+  const auto module = large_module();
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    ScratchDirectory dir;
+    ASSERT_EQ(::mkfifo((dir / "SLOW.MOD").c_str(), 0600), 0);
+    RunningProgram program = start_qvlconv({"SLOW.MOD"}, dir.path());
+    // Opening blocks until qvlconv opens the other end.
+    const int feed = ::open((dir / "SLOW.MOD").c_str(), O_WRONLY);
+    ASSERT_GE(feed, 0);
+    // Half a module: qvlconv is then waiting for the rest.
+    ASSERT_EQ(::write(feed, module.data(), 20000), 20000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!has_temporary_file(dir) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(has_temporary_file(dir));
+    ::kill(program.pid, signal_number);
+    const RunResult run = finish(program);
+    ::close(feed);
+    EXPECT_EQ(run.signal, signal_number);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SLOW.MOD"});
+  }
+}
+
+}  // namespace
+}  // namespace qvl::testing

@@ -1,0 +1,91 @@
+// Writes the fuzzer's seed modules into a directory: small modules that
+// reach every phase and every unusual case the converter knows.
+//
+// Usage: make_seeds DIR
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "module_builder.h"
+
+namespace {
+
+using qvl::build::encode_cell;
+using qvl::build::ModuleSpec;
+
+std::vector<std::uint8_t> bytes(std::size_t count, std::uint8_t first) {
+  std::vector<std::uint8_t> data(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    data[i] = static_cast<std::uint8_t>(first + i * 37);
+  }
+  return data;
+}
+
+ModuleSpec base() {
+  ModuleSpec spec;
+  spec.title = "seed";
+  spec.samples[0].name = "one-shot";
+  qvl::build::set_sample_data(spec.samples[0], bytes(40, 1));
+  spec.samples[1].name = "loop";
+  qvl::build::set_sample_data(spec.samples[1], bytes(66, 2));
+  qvl::build::set_loop(spec.samples[1], 10, 30);
+  spec.samples[3].name = "loop past end";
+  qvl::build::set_sample_data(spec.samples[3], bytes(20, 3));
+  qvl::build::set_loop(spec.samples[3], 10, 40);
+  qvl::build::Pattern pattern{};
+  qvl::build::put_cell(pattern, 0, 0, encode_cell(856, 1, 0xC, 0x40));
+  qvl::build::put_cell(pattern, 1, 1, encode_cell(113, 2, 0x0, 0x37));
+  qvl::build::put_cell(pattern, 2, 2, encode_cell(907, 31, 0xF, 0x06));
+  qvl::build::put_cell(pattern, 3, 3, encode_cell(0, 4, 0xD, 0x00));
+  spec.patterns = {pattern, pattern};
+  spec.song_length = 2;
+  spec.orders[1] = 1;
+  return spec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "Usage: make_seeds DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  std::vector<std::pair<std::string, ModuleSpec>> seeds;
+  seeds.emplace_back("plain.mod", base());
+
+  ModuleSpec hidden = base();  // a pattern named only behind the song length
+  hidden.orders[2] = 2;
+  hidden.patterns.push_back(hidden.patterns[0]);
+  seeds.emplace_back("hidden-pattern.mod", hidden);
+
+  ModuleSpec odd = base();
+  odd.signature = "FLT8";
+  seeds.emplace_back("eight-channels.mod", odd);
+  odd.signature = "\x01?\xff!";
+  odd.song_length = 200;
+  seeds.emplace_back("unknown-signature.mod", odd);
+
+  ModuleSpec empty;  // nothing but a header and one pattern
+  empty.patterns.resize(1);
+  seeds.emplace_back("empty.mod", empty);
+
+  bool ok = true;
+  for (const auto& [name, spec] : seeds) {
+    ok = qvl::build::write_file(dir + "/" + name, qvl::build::build_module(spec)) && ok;
+  }
+  // A cut module and a long sample header without its data.
+  auto cut = qvl::build::build_module(base());
+  cut.resize(1084 + 1500);
+  ok = qvl::build::write_file(dir + "/cut.mod", cut) && ok;
+  ModuleSpec long_sample = base();
+  long_sample.samples[5].length_words = 0xFFFF;
+  long_sample.samples[5].loop_start_words = 0x8000;
+  long_sample.samples[5].loop_length_words = 0x7FFF;
+  ok = qvl::build::write_file(dir + "/long-sample.mod", qvl::build::build_module(long_sample)) && ok;
+  if (!ok) {
+    std::fprintf(stderr, "make_seeds: can't write into %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
