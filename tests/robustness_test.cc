@@ -13,9 +13,10 @@
 
 #include "e2e_fixtures.h"
 #include "io/byte_order.h"
+#include "io/output_stream.h"
+#include "program_runner.h"
 #include "target_module/patterns.h"
 #include "target_module/target_layout.h"
-#include "program_runner.h"
 
 namespace qvl::testing {
 namespace {
@@ -50,10 +51,10 @@ build::ModuleSpec sweep_song() {
     build::Pattern pattern{};
     for (unsigned cell = 0; cell < 256; ++cell) {
       const unsigned n = p * 256 + cell;
-      build::put_cell(pattern, cell / 4, cell % 4,
-                      build::encode_cell(PeriodTable[n % 36], static_cast<std::uint8_t>(1 + n % 7),
-                                         static_cast<std::uint8_t>(n % 16),
-                                         static_cast<std::uint8_t>(n * 13)));
+      build::put_cell(
+          pattern, cell / 4, cell % 4,
+          build::encode_cell(PeriodTable[n % 36], static_cast<std::uint8_t>(1 + n % 7),
+                             static_cast<std::uint8_t>(n % 16), static_cast<std::uint8_t>(n * 13)));
     }
     spec.patterns.push_back(pattern);
   }
@@ -156,8 +157,9 @@ TEST(WriteFailure, EveryLimitShortOfTheTargetFails) {
   const std::vector<std::uint8_t> old_target = {'o', 'l', 'd'};
   const auto module = large_module();
   const rlim_t full = 448 + 256 * 1024 + 16 + 6 + 10;
-  for (const rlim_t limit : {rlim_t{0}, rlim_t{4096}, rlim_t{262143}, rlim_t{262144},
-                             rlim_t{262145}, full - 1}) {
+  constexpr rlim_t kBlock = OutputStream::kBlockSize;
+  static_assert(kBlock < 448 + 256 * 1024, "the target must outgrow the output buffer");
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{4096}, kBlock - 1, kBlock, kBlock + 1, full - 1}) {
     ScratchDirectory dir;
     write_bytes(dir / "BIG.MOD", module);
     write_bytes(dir / "BIG.qvl", old_target);

@@ -8,7 +8,10 @@
 
 namespace qvl {
 
-InputStream::InputStream(int fd) : fd_(fd), buffer_(kBlockSize) { next_ = end_ = buffer_.data(); }
+InputStream::InputStream(int fd)
+    : fd_(fd), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize)) {
+  next_ = end_ = buffer_.get();
+}
 
 InputStream::InputStream(std::span<const std::uint8_t> bytes)
     : next_(bytes.data()), end_(bytes.data() + bytes.size()) {}
@@ -33,8 +36,8 @@ std::size_t InputStream::read_some(std::uint8_t* dst, std::size_t capacity) {
 }
 
 bool InputStream::refill() {
-  const std::size_t got = read_some(buffer_.data(), buffer_.size());
-  next_ = buffer_.data();
+  const std::size_t got = read_some(buffer_.get(), kBlockSize);
+  next_ = buffer_.get();
   end_ = next_ + got;
   return got != 0;
 }
@@ -77,6 +80,29 @@ std::size_t InputStream::read(std::span<std::uint8_t> into) {
     done += take;
   }
   return done;
+}
+
+std::span<const std::uint8_t> InputStream::peek(std::size_t count) {
+  auto available = static_cast<std::size_t>(end_ - next_);
+  if (available < count && fd_ >= 0) {
+    // Move what is left to the front, then fill the buffer behind it.
+    std::memmove(buffer_.get(), next_, available);
+    next_ = buffer_.get();
+    end_ = next_ + available;
+    while (available < count) {
+      const std::size_t got = read_some(buffer_.get() + available, kBlockSize - available);
+      if (got == 0) {
+        break;
+      }
+      available += got;
+      end_ = next_ + available;
+    }
+  }
+  if (available < count) {
+    ended_ = true;
+    return {next_, available};
+  }
+  return {next_, count};
 }
 
 void InputStream::skip(std::uint64_t count) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace qvl {
 class InputStream {
  public:
   // Large enough that a whole module normally takes a handful of read()s.
-  static constexpr std::size_t kBlockSize = 256 * 1024;
+  static constexpr std::size_t kBlockSize = 128 * 1024;
 
   // Reads from fd, which stays owned by the caller.
   explicit InputStream(int fd);
@@ -39,6 +40,12 @@ class InputStream {
   // Consumes count bytes without keeping them.
   void skip(std::uint64_t count);
 
+  // Makes the next count bytes (count at most kBlockSize) readable in one
+  // piece, without consuming them, and returns them: fewer only at the end of
+  // the input, which then counts as reached. consume() takes them.
+  std::span<const std::uint8_t> peek(std::size_t count);
+  void consume(std::size_t count) { next_ += count; }
+
   // True once a read asked for bytes behind the end of the input.
   [[nodiscard]] bool ended() const { return ended_; }
   // errno of the first failed read(), or 0.
@@ -52,7 +59,8 @@ class InputStream {
   std::size_t read_some(std::uint8_t* dst, std::size_t capacity);
 
   int fd_ = -1;
-  std::vector<std::uint8_t> buffer_;
+  // Uninitialised: every byte is written before it is read.
+  std::unique_ptr<std::uint8_t[]> buffer_;
   const std::uint8_t* next_ = nullptr;
   const std::uint8_t* end_ = nullptr;
   bool ended_ = false;

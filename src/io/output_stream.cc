@@ -7,14 +7,16 @@
 
 namespace qvl {
 
-OutputStream::OutputStream(int fd) : fd_(fd), buffer_(kBlockSize) {
-  next_ = buffer_.data();
-  end_ = next_ + buffer_.size();
+OutputStream::OutputStream(int fd)
+    : fd_(fd), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize)) {
+  next_ = buffer_.get();
+  end_ = next_ + kBlockSize;
 }
 
-OutputStream::OutputStream(std::vector<std::uint8_t>& sink) : sink_(&sink), buffer_(kBlockSize) {
-  next_ = buffer_.data();
-  end_ = next_ + buffer_.size();
+OutputStream::OutputStream(std::vector<std::uint8_t>& sink)
+    : sink_(&sink), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize)) {
+  next_ = buffer_.get();
+  end_ = next_ + kBlockSize;
 }
 
 void OutputStream::write_out(const std::uint8_t* bytes, std::size_t count) {
@@ -41,8 +43,8 @@ void OutputStream::write_out(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void OutputStream::drain() {
-  write_out(buffer_.data(), static_cast<std::size_t>(next_ - buffer_.data()));
-  next_ = buffer_.data();
+  write_out(buffer_.get(), static_cast<std::size_t>(next_ - buffer_.get()));
+  next_ = buffer_.get();
 }
 
 void OutputStream::write(std::span<const std::uint8_t> bytes) {
@@ -53,7 +55,7 @@ void OutputStream::write(std::span<const std::uint8_t> bytes) {
     return;
   }
   drain();
-  if (bytes.size() >= buffer_.size()) {
+  if (bytes.size() >= kBlockSize) {
     write_out(bytes.data(), bytes.size());
     return;
   }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace qvl {
 
 class OutputStream {
  public:
-  static constexpr std::size_t kBlockSize = 256 * 1024;
+  static constexpr std::size_t kBlockSize = 128 * 1024;
 
   // Writes to fd, which stays owned by the caller.
   explicit OutputStream(int fd);
@@ -32,6 +33,16 @@ class OutputStream {
 
   void write(std::span<const std::uint8_t> bytes);
 
+  // Room for the next count bytes (count at most kBlockSize), to be filled
+  // in place and then handed on with commit(count).
+  std::span<std::uint8_t> room(std::size_t count) {
+    if (static_cast<std::size_t>(end_ - next_) < count) {
+      drain();
+    }
+    return {next_, count};
+  }
+  void commit(std::size_t count) { next_ += count; }
+
   // Hands everything buffered to the file or the sink. False on any error,
   // earlier ones included.
   bool flush();
@@ -46,7 +57,8 @@ class OutputStream {
 
   int fd_ = -1;
   std::vector<std::uint8_t>* sink_ = nullptr;
-  std::vector<std::uint8_t> buffer_;
+  // Uninitialised: every byte is written before it is read.
+  std::unique_ptr<std::uint8_t[]> buffer_;
   std::uint8_t* next_ = nullptr;
   std::uint8_t* end_ = nullptr;
   int error_ = 0;

@@ -1,7 +1,6 @@
 #include "target_module/patterns.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "source_module/source_layout.h"
 
@@ -11,75 +10,103 @@ namespace {
 constexpr std::size_t kPeriodRange = 4096;  // periods are 12 bits
 constexpr std::uint8_t kOffTable = 0x80;    // flag beside the note number
 
-std::uint8_t nearest_note(std::uint16_t period) {
-  std::uint8_t best = 1;
-  int best_distance = kPeriodRange;
-  for (std::size_t i = 0; i < kNoteCount; ++i) {
-    const int distance = std::abs(static_cast<int>(PeriodTable[i]) - period);
-    // "<=" lets a later, higher note win a tie.
-    if (distance <= best_distance) {
-      best = static_cast<std::uint8_t>(i + 1);
-      best_distance = distance;
+constexpr bool on_table(unsigned period) {
+  for (const std::uint16_t entry : PeriodTable) {
+    if (entry == period) {
+      return true;
     }
   }
-  return best;
+  return false;
 }
 
 // Note number per period, with kOffTable set for periods off the table;
-// entry 0 (no note) is 0.
-struct NoteLookup {
+// period 0 (no note) gives 0. Built by the compiler in one sweep: the table
+// runs from high periods to low, so as the period grows the nearest note
+// only moves down, and it moves on a tie only when strictly nearer.
+constexpr std::array<std::uint8_t, kPeriodRange> kNotes = [] {
   std::array<std::uint8_t, kPeriodRange> notes{};
-  NoteLookup() {
-    for (std::size_t period = 1; period < kPeriodRange; ++period) {
-      const auto p = static_cast<std::uint16_t>(period);
-      notes[period] =
-          static_cast<std::uint8_t>(nearest_note(p) | (is_table_period(p) ? 0 : kOffTable));
+  std::size_t nearest = kNoteCount - 1;
+  for (unsigned period = 1; period < kPeriodRange; ++period) {
+    while (nearest > 0 && 2 * period > PeriodTable[nearest] + PeriodTable[nearest - 1]) {
+      --nearest;
     }
+    const bool exact = PeriodTable[nearest] == period;
+    notes[period] = static_cast<std::uint8_t>((nearest + 1) | (exact ? 0 : kOffTable));
   }
-};
+  return notes;
+}();
 
-const NoteLookup& note_lookup() {
-  static const NoteLookup lookup;
-  return lookup;
+static_assert(kNotes[0] == 0 && kNotes[856] == 1 && kNotes[113] == 36 && kNotes[857] == 0x81);
+
+// The first two bytes of a cell as one index: b0 (sample high nibble and
+// period high bits) then b1 (period low bits). Each entry is the first two
+// target bytes: the note (with kOffTable) and the sample's high nibble.
+constexpr std::array<std::uint16_t, 65536> kCellHeads = [] {
+  std::array<std::uint16_t, 65536> heads{};
+  for (unsigned index = 0; index < heads.size(); ++index) {
+    heads[index] = static_cast<std::uint16_t>(kNotes[index & 0x0FFFU] | ((index >> 12) << 12));
+  }
+  return heads;
+}();
+
+// Returns 1 for a period off the table, else 0. The cell is handled as one
+// 32-bit value, b0 in the low byte, which compilers turn into one load and
+// one store on any host.
+inline unsigned convert_one_cell(const std::uint8_t* source, std::uint8_t* target) {
+  const std::uint32_t cell = source[0] | (source[1] << 8) | (source[2] << 16) |
+                             (static_cast<std::uint32_t>(source[3]) << 24);
+  const std::uint32_t head = kCellHeads[((cell & 0xFFU) << 8) | ((cell >> 8) & 0xFFU)];
+  const std::uint32_t converted = (head & 0xF07FU) |     // note, sample high nibble
+                                  ((cell >> 12) & 0x0F00U) |  // sample low nibble
+                                  (cell & 0xFF0F0000U);       // effect, parameter
+  target[0] = static_cast<std::uint8_t>(converted);
+  target[1] = static_cast<std::uint8_t>(converted >> 8);
+  target[2] = static_cast<std::uint8_t>(converted >> 16);
+  target[3] = static_cast<std::uint8_t>(converted >> 24);
+  return (head >> 7) & 1U;
 }
 
 }  // namespace
 
-bool is_table_period(std::uint16_t period) {
-  return std::find(PeriodTable.begin(), PeriodTable.end(), period) != PeriodTable.end();
+bool is_table_period(std::uint16_t period) { return on_table(period); }
+
+std::uint8_t find_note(std::uint16_t period) {
+  return kNotes[period & (kPeriodRange - 1)] & static_cast<std::uint8_t>(~kOffTable);
 }
 
-std::uint8_t find_note(std::uint16_t period) { return nearest_note(period); }
-
 bool convert_cell(const std::uint8_t* source, std::uint8_t* target) {
-  const std::uint8_t b0 = source[0];
-  const std::uint8_t b1 = source[1];
-  const std::uint8_t b2 = source[2];
-  const std::uint8_t b3 = source[3];
-  const unsigned period = ((b0 & 0x0FU) << 8) | b1;
-  const std::uint8_t note = note_lookup().notes[period];
-  target[0] = note & static_cast<std::uint8_t>(~kOffTable);
-  target[1] = static_cast<std::uint8_t>((b0 & 0xF0) | (b2 >> 4));
-  target[2] = b2 & 0x0F;
-  target[3] = b3;
-  return (note & kOffTable) == 0;
+  return convert_one_cell(source, target) == 0;
 }
 
 std::uint32_t convert_patterns(InputStream& input, OutputStream& output,
                                const SourceHeader& header) {
-  const NoteLookup& lookup = note_lookup();
+  // Whole patterns at a time, straight from the input's buffer into the
+  // output's.
+  constexpr std::size_t kChunk = 64 * kPatternSize;
+  static_assert(kChunk <= InputStream::kBlockSize && kChunk <= OutputStream::kBlockSize);
   std::uint32_t off_table = 0;
-  std::array<std::uint8_t, kPatternSize> pattern{};
-  for (unsigned number = 0; number <= header.highest_pattern; ++number) {
-    // A pattern cut by the end of the input reads as zeros: empty cells.
-    input.read(pattern);
-    for (std::size_t cell = 0; cell < kPatternSize; cell += kCellSize) {
-      std::uint8_t* bytes = pattern.data() + cell;
-      const unsigned period = ((bytes[0] & 0x0FU) << 8) | bytes[1];
-      off_table += lookup.notes[period] >> 7;
-      convert_cell(bytes, bytes);
+  std::size_t remaining = kPatternSize * (header.highest_pattern + 1U);
+  while (remaining != 0) {
+    const std::size_t chunk = std::min(remaining, kChunk);
+    const std::span<const std::uint8_t> source = input.peek(chunk);
+    std::uint8_t* target = output.room(chunk).data();
+    const std::size_t whole_cells = source.size() / kCellSize;
+    for (std::size_t cell = 0; cell < whole_cells; ++cell) {
+      off_table += convert_one_cell(source.data() + cell * kCellSize, target + cell * kCellSize);
     }
-    output.write(pattern);
+    // Behind the end of the input every byte counts as 0: a cell cut short
+    // keeps what it has, and the cells after it are empty.
+    std::size_t done = whole_cells * kCellSize;
+    if (done < chunk) {
+      std::array<std::uint8_t, kCellSize> cut{};
+      std::copy(source.begin() + static_cast<std::ptrdiff_t>(done), source.end(), cut.begin());
+      off_table += convert_one_cell(cut.data(), target + done);
+      done += kCellSize;
+      std::fill(target + done, target + chunk, 0);
+    }
+    input.consume(source.size());
+    output.commit(chunk);
+    remaining -= chunk;
   }
   return off_table;
 }

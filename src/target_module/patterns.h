@@ -21,8 +21,8 @@ inline constexpr std::array<std::uint16_t, kNoteCount> PeriodTable = {
     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,  // octave 3
 };
 
-// The note (1 to 36) whose period is nearest to a non-zero period; on a tie
-// the higher note. Periods of the table give their own note.
+// The note (1 to 36) whose period is nearest to a non-zero 12-bit period; on
+// a tie the higher note. Periods of the table give their own note.
 std::uint8_t find_note(std::uint16_t period);
 
 bool is_table_period(std::uint16_t period);

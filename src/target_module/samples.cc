@@ -3,18 +3,28 @@
 #include <algorithm>
 #include <array>
 #include <span>
-#include <vector>
+#include <cstring>
 
 #include "target_module/target_layout.h"
 
 namespace qvl {
 namespace {
 
-// The hot loop of the sample block, kept in a function of its own so that
-// the fuzzer's coverage build can leave it uninstrumented.
+// target[k] = source[count - 1 - k] made unsigned. Eight bytes at a time: a
+// byte swap reverses a loaded word whatever the host's byte order. Kept in a
+// function of its own so that the fuzzer's coverage build can leave this
+// hot loop uninstrumented.
 void store_reversed_unsigned(const std::uint8_t* source, std::size_t count,
                              std::uint8_t* target) {
-  for (std::size_t k = 0; k < count; ++k) {
+  constexpr std::uint64_t kSignBits = 0x8080808080808080ULL;
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, source + count - k - 8, 8);
+    word = __builtin_bswap64(word) ^ kSignBits;
+    std::memcpy(target + k, &word, 8);
+  }
+  for (; k < count; ++k) {
     target[k] = to_unsigned_sample(source[count - 1 - k]);
   }
 }
@@ -23,10 +33,10 @@ void store_reversed_unsigned(const std::uint8_t* source, std::size_t count,
 
 void write_sample_data(InputStream& input, OutputStream& output, const SourceHeader& header,
                        const SamplePlacements& placements) {
+  static_assert(kMaxStoredLength <= InputStream::kBlockSize &&
+                kMaxStoredLength <= OutputStream::kBlockSize);
   static constexpr std::array<std::uint8_t, kParagraphSize> kZeros{};
-  // One sample's source bytes, then the same bytes as the target stores them.
-  std::vector<std::uint8_t> source(kMaxStoredLength);
-  std::vector<std::uint8_t> target(kMaxStoredLength);
+  constexpr std::uint8_t kSilence = 0x80;
 
   for (std::size_t i = 0; i < kSampleCount; ++i) {
     const SampleHeader& sample = header.samples[i];
@@ -34,16 +44,20 @@ void write_sample_data(InputStream& input, OutputStream& output, const SourceHea
     output.write(std::span(kZeros).first(placement.alignment));
 
     const std::size_t stored = placement.stored_length;
-    const std::size_t own = std::min<std::size_t>(sample.length, stored);
-    input.read(std::span(source).first(own));
-    std::fill(source.begin() + static_cast<std::ptrdiff_t>(own),
-              source.begin() + static_cast<std::ptrdiff_t>(stored), 0);
+    // The sample's own bytes that are stored; fewer when the input ends.
+    const std::span<const std::uint8_t> own =
+        input.peek(std::min<std::size_t>(sample.length, stored));
+    // Stored last byte first, so positions that the sample's data does not
+    // reach (a loop ending behind it, or the end of the input) come first.
+    std::uint8_t* target = output.room(stored).data();
+    const std::size_t missing = stored - own.size();
+    std::memset(target, kSilence, missing);
+    store_reversed_unsigned(own.data(), own.size(), target + missing);
+    output.commit(stored);
+    input.consume(own.size());
     // Bytes behind the stored length (behind a loop's end, or beyond what a
     // target can hold) are consumed so the next sample is read in place.
-    input.skip(sample.length - own);
-
-    store_reversed_unsigned(source.data(), stored, target.data());
-    output.write(std::span(target).first(stored));
+    input.skip(sample.length - own.size());
   }
 }
 
