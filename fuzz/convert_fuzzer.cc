@@ -1,16 +1,17 @@
 // libFuzzer target: converts a module from memory to memory and checks what
-// can be checked of any target: its length is what its own sample table and
-// pattern count say, every sample starts where its record says, note numbers
-// are 0 to 36, loop flags 0 or 1, and the same input always gives the same
-// bytes.
+// can be checked of any target: its length and every sample's start are what
+// its own header describes, note numbers are 0 to 36, loop flags 0 or 1,
+// alignment bytes zero; the same input always gives the same bytes; and the
+// module rebuilt from the target converts back to the very same target.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "frontend/convert.h"
-#include "io/byte_order.h"
-#include "target_module/target_layout.h"
+#include "source_module/module_writer.h"
+#include "target_module/placement.h"
+#include "target_module/target_reader.h"
 
 namespace {
 
@@ -21,63 +22,49 @@ void require(bool condition, const char* what) {
   }
 }
 
-qvl::Outcome convert(const std::uint8_t* data, std::size_t size,
-                     std::vector<std::uint8_t>& target) {
-  qvl::InputStream input{std::span(data, size)};
+qvl::Outcome convert(std::span<const std::uint8_t> source, std::vector<std::uint8_t>& target) {
+  qvl::InputStream input{source};
   qvl::OutputStream output(target);
   qvl::Report silent(nullptr);
-  const qvl::Conversion conversion = qvl::convert_module(input, output, size, silent);
+  const qvl::Conversion conversion = qvl::convert_module(input, output, source.size(), silent);
   require(output.flush(), "memory output never fails");
   return conversion.outcome;
 }
 
-void check_target(const std::vector<std::uint8_t>& target) {
-  using namespace qvl;
-  require(target.size() >= kTargetHeaderSize, "a whole header");
-  const std::uint8_t* t = target.data();
-  require(t[kSampleTableSize] <= kOrderCount, "song length at most 128");
-  const unsigned highest = t[kSampleTableSize + 1];
-  const std::size_t orders = kSampleTableSize + kSongInfoSize;
-  for (std::size_t i = 0; i < kOrderFillerSize; ++i) {
-    require(t[orders + kOrderCount + i] == t[orders + i], "filler repeats the order table");
+void check_target(const std::vector<std::uint8_t>& target, const qvl::TargetModule& module) {
+  const std::vector<std::string> problems = qvl::check_target(target, module);
+  for (const std::string& problem : problems) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
   }
-
-  const std::size_t patterns_end = kTargetHeaderSize + kPatternSize * (highest + 1);
-  require(target.size() >= patterns_end, "the whole pattern block");
-  for (std::size_t cell = kTargetHeaderSize; cell < patterns_end; cell += kCellSize) {
-    require(t[cell] <= 36, "note numbers 0 to 36");
-  }
-
-  std::uint64_t offset = patterns_end;
-  for (std::size_t i = 0; i < kSampleCount; ++i) {
-    const std::uint8_t* record = t + i * kSampleRecordSize;
-    const unsigned last_index = decode_le16(record + 2);
-    const unsigned loop_flag = decode_le16(record + 8);
-    require(loop_flag <= 1, "loop flag 0 or 1");
-    const unsigned stored = last_index == 0 ? 0 : last_index + 1;
-    const std::uint64_t alignment = (kParagraphSize - offset % kParagraphSize) % kParagraphSize;
-    for (std::uint64_t k = 0; k < alignment; ++k) {
-      require(t[offset + k] == 0, "alignment bytes are zero");
+  require(problems.empty(), "the target matches its own layout");
+  std::uint32_t end = qvl::sample_block_offset(module.highest_pattern);
+  for (const qvl::TargetSample& sample : module.samples) {
+    for (std::uint32_t at = end; at < sample.offset; ++at) {
+      require(target[at] == 0, "alignment bytes are zero");
     }
-    offset += alignment;
-    require(decode_le16(record) == ((offset / kParagraphSize) & 0xFFFF),
-            "start paragraph matches the sample's position");
-    offset += stored;
-    require(offset <= target.size(), "samples within the file");
+    end = sample.offset + sample.stored_length;
   }
-  require(offset == target.size(), "length matches the sample table");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> first;
-  if (convert(data, size, first) != qvl::Outcome::converted) {
+  if (convert({data, size}, first) != qvl::Outcome::converted) {
     return 0;
   }
-  check_target(first);
+  qvl::TargetModule module;
+  require(qvl::read_target(first, module), "a whole header");
+  check_target(first, module);
+
   std::vector<std::uint8_t> second;
-  convert(data, size, second);
+  convert({data, size}, second);
   require(first == second, "the same input gives the same target");
+
+  const qvl::RebuiltModule rebuilt = qvl::rebuild_source_module(first, module);
+  require(rebuilt.bad_notes == 0 && rebuilt.missing_bytes == 0, "a whole target rebuilds whole");
+  std::vector<std::uint8_t> again;
+  require(convert(rebuilt.bytes, again) == qvl::Outcome::converted, "the rebuilt module converts");
+  require(again == first, "the rebuilt module converts back to the same target");
   return 0;
 }

@@ -11,14 +11,14 @@
 
 namespace qvl::testing {
 
-RunningProgram start_qvlconv(const std::vector<std::string>& arguments,
+RunningProgram start_program(const std::string& program, const std::vector<std::string>& arguments,
                              const std::filesystem::path& directory,
                              std::optional<rlim_t> file_size_limit) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  std::vector<std::string> argv_strings = {QVLCONV_PATH};
+  std::vector<std::string> argv_strings = {program};
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& argument : argv_strings) {
@@ -64,11 +64,11 @@ RunResult finish(RunningProgram& program) {
   return result;
 }
 
-RunResult run_qvlconv(const std::vector<std::string>& arguments,
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::filesystem::path& directory,
                       std::optional<rlim_t> file_size_limit) {
-  RunningProgram program = start_qvlconv(arguments, directory, file_size_limit);
-  return finish(program);
+  RunningProgram running = start_program(program, arguments, directory, file_size_limit);
+  return finish(running);
 }
 
 ScratchDirectory::ScratchDirectory() {
@@ -84,9 +84,9 @@ ScratchDirectory::~ScratchDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> ScratchDirectory::entries() const {
+std::vector<std::string> ScratchDirectory::entries_of(const std::filesystem::path& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());

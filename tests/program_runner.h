@@ -24,18 +24,30 @@ struct RunningProgram {
   int output_fd = -1;  // its standard output
 };
 
-RunningProgram start_qvlconv(const std::vector<std::string>& arguments,
+// Starts program (a path) with arguments in directory.
+RunningProgram start_program(const std::string& program, const std::vector<std::string>& arguments,
                              const std::filesystem::path& directory,
                              std::optional<rlim_t> file_size_limit = std::nullopt);
+
+inline RunningProgram start_qvlconv(const std::vector<std::string>& arguments,
+                                    const std::filesystem::path& directory) {
+  return start_program(QVLCONV_PATH, arguments, directory);
+}
 
 // Reads the program's output to its end and waits for it.
 RunResult finish(RunningProgram& program);
 
 // Runs qvlconv in directory; a file_size_limit sets RLIMIT_FSIZE with
 // SIGXFSZ ignored, so that writes past it fail.
-RunResult run_qvlconv(const std::vector<std::string>& arguments,
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::filesystem::path& directory,
                       std::optional<rlim_t> file_size_limit = std::nullopt);
+
+inline RunResult run_qvlconv(const std::vector<std::string>& arguments,
+                             const std::filesystem::path& directory,
+                             std::optional<rlim_t> file_size_limit = std::nullopt) {
+  return run_program(QVLCONV_PATH, arguments, directory, file_size_limit);
+}
 
 // A fresh, empty directory that is removed with everything in it.
 class ScratchDirectory {
@@ -50,7 +62,8 @@ class ScratchDirectory {
     return path_ / name;
   }
   // Names of the files in the directory, sorted.
-  [[nodiscard]] std::vector<std::string> entries() const;
+  [[nodiscard]] std::vector<std::string> entries() const { return entries_of(path_); }
+  static std::vector<std::string> entries_of(const std::filesystem::path& directory);
 
  private:
   std::filesystem::path path_;

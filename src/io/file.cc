@@ -38,6 +38,27 @@ OpenedFile open_for_reading(const std::string& path) {
   return file;
 }
 
+bool read_all(int fd, std::vector<std::uint8_t>& bytes, int& error) {
+  constexpr std::size_t kChunk = 128 * 1024;
+  for (;;) {
+    const std::size_t used = bytes.size();
+    bytes.resize(used + kChunk);
+    const ssize_t got = ::read(fd, bytes.data() + used, kChunk);
+    if (got < 0 && errno == EINTR) {
+      bytes.resize(used);
+      continue;
+    }
+    bytes.resize(used + static_cast<std::size_t>(got > 0 ? got : 0));
+    if (got < 0) {
+      error = errno;
+      return false;
+    }
+    if (got == 0) {
+      return true;
+    }
+  }
+}
+
 bool names_same_file(const std::string& path, const struct stat& status) {
   struct stat other {};
   return ::stat(path.c_str(), &other) == 0 && other.st_dev == status.st_dev &&

@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qvl {
 
@@ -46,6 +48,10 @@ struct OpenedFile {
 
 // Opens an existing file for reading. Fails (invalid fd) for a directory too.
 OpenedFile open_for_reading(const std::string& path);
+
+// Reads the rest of an open file. False on a read error, with errno kept
+// in error.
+bool read_all(int fd, std::vector<std::uint8_t>& bytes, int& error);
 
 // True when path names the same file as status, through any name or link.
 bool names_same_file(const std::string& path, const struct stat& status);

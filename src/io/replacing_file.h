@@ -1,5 +1,5 @@
 // An output file that appears whole or not at all: it is written under a
-// temporary name in the current directory and renamed to its real name only
+// temporary name in the same directory and renamed to its real name only
 // by commit(). Until then an existing file of that name is untouched, and
 // the temporary file is removed by the destructor or by an interrupting
 // signal (see interrupt_cleanup.h).
@@ -18,8 +18,8 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Creates the temporary file, with the permissions a new file gets. The
-  // final name must lie in the current directory.
+  // Creates the temporary file beside final_name, with the permissions a
+  // new file gets.
   bool create(const std::string& final_name);
 
   [[nodiscard]] int fd() const { return fd_.get(); }

@@ -56,7 +56,7 @@ inline unsigned convert_one_cell(const std::uint8_t* source, std::uint8_t* targe
   const std::uint32_t cell = source[0] | (source[1] << 8) | (source[2] << 16) |
                              (static_cast<std::uint32_t>(source[3]) << 24);
   const std::uint32_t head = kCellHeads[((cell & 0xFFU) << 8) | ((cell >> 8) & 0xFFU)];
-  const std::uint32_t converted = (head & 0xF07FU) |     // note, sample high nibble
+  const std::uint32_t converted = (head & 0xF07FU) |          // note, sample high nibble
                                   ((cell >> 12) & 0x0F00U) |  // sample low nibble
                                   (cell & 0xFF0F0000U);       // effect, parameter
   target[0] = static_cast<std::uint8_t>(converted);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <cstring>
+#include <span>
 
 #include "target_module/target_layout.h"
 
@@ -14,8 +14,7 @@ namespace {
 // byte swap reverses a loaded word whatever the host's byte order. Kept in a
 // function of its own so that the fuzzer's coverage build can leave this
 // hot loop uninstrumented.
-void store_reversed_unsigned(const std::uint8_t* source, std::size_t count,
-                             std::uint8_t* target) {
+void store_reversed_unsigned(const std::uint8_t* source, std::size_t count, std::uint8_t* target) {
   constexpr std::uint64_t kSignBits = 0x8080808080808080ULL;
   std::size_t k = 0;
   for (; k + 8 <= count; k += 8) {

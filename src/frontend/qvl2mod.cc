@@ -1,0 +1,88 @@
+#include "frontend/qvl2mod.h"
+
+#include <vector>
+
+#include "frontend/run.h"
+#include "io/file.h"
+#include "io/output_stream.h"
+#include "io/replacing_file.h"
+#include "io/report.h"
+#include "source_module/module_writer.h"
+#include "target_module/target_reader.h"
+
+namespace qvl {
+
+std::string default_module_name(const std::string& input_name) {
+  const std::size_t separator = input_name.find_last_of(":\\/");
+  const std::size_t base = separator == std::string::npos ? 0 : separator + 1;
+  const std::size_t dot = input_name.find('.', base);
+  return input_name.substr(base, dot == std::string::npos ? std::string::npos : dot - base) +
+         ".mod";
+}
+
+int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
+  Report report(console);
+  if (argc != 2 && argc != 3) {
+    report.say("Usage: qvl2mod FILE.qvl [OUT.mod]\n");
+    return kStatusRefused;
+  }
+  const std::string input_name = argv[1];
+  const bool output_given = argc == 3;
+  const std::string output_name = output_given ? argv[2] : default_module_name(input_name);
+
+  const OpenedFile source = open_for_reading(input_name);
+  if (!source.fd.valid()) {
+    report.say("Can't open %s!\n", input_name.c_str());
+    return kStatusRefused;
+  }
+  if (names_same_file(output_name, source.status)) {
+    report.say("Can't overwrite the source %s!\n", output_name.c_str());
+    return kStatusRefused;
+  }
+  struct stat existing {};
+  if (!output_given && ::lstat(output_name.c_str(), &existing) == 0) {
+    report.say("%s exists; name it as OUT to replace it!\n", output_name.c_str());
+    return kStatusRefused;
+  }
+  std::vector<std::uint8_t> bytes;
+  int error = 0;
+  if (!read_all(source.fd.get(), bytes, error)) {
+    report.say("Can't read %s!\n", input_name.c_str());
+    return kStatusRefused;
+  }
+  TargetModule module;
+  if (!read_target(bytes, module)) {
+    report.say("%s is not a Quarvel module!\n", input_name.c_str());
+    return kStatusRefused;
+  }
+  if (!check_target(bytes, module).empty()) {
+    report.say(
+        "Warning: %s does not match its own layout (qvlinfo lists how); rebuilding what "
+        "it holds\n",
+        input_name.c_str());
+  }
+  const RebuiltModule rebuilt = rebuild_source_module(bytes, module);
+  if (rebuilt.bad_notes != 0) {
+    report.say("Warning: %zu note numbers above 36 were written as no note\n", rebuilt.bad_notes);
+  }
+  if (rebuilt.missing_bytes != 0) {
+    report.say("Warning: %zu bytes missing behind the end of the file were written as silence\n",
+               rebuilt.missing_bytes);
+  }
+
+  ReplacingFile target;
+  if (!target.create(output_name)) {
+    report.say("Can't open %s!\n", output_name.c_str());
+    return kStatusRefused;
+  }
+  OutputStream output(target.fd());
+  output.write(rebuilt.bytes);
+  if (!output.flush() || !target.commit()) {
+    report.say("Can't write %s!\n", output_name.c_str());
+    return kStatusWriteFailed;
+  }
+  report.say("Wrote %s\n", output_name.c_str());
+  return kStatusConverted;
+}
+
+}  // namespace qvl

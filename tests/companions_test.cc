@@ -1,0 +1,315 @@
+// qvlinfo and qvl2mod through the built programs: the round trips between
+// the two formats, the checks, the refusals, and the song as a real player
+// renders it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <numeric>
+
+#include "e2e_fixtures.h"
+#include "io/byte_order.h"
+#include "io/input_stream.h"
+#include "program_runner.h"
+#include "source_module/source_header.h"
+#include "target_module/header_writer.h"
+#include "target_module/placement.h"
+
+namespace qvl::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a module becomes after qvlconv and qvl2mod: no title or names,
+// restart byte 127, signature "M.K.", song length at most 128, the patterns
+// that qvlconv converts, each sample cut (or padded with silence) to its
+// stored length, and a one-word loop length for samples without a loop.
+std::vector<std::uint8_t> reduced(const std::vector<std::uint8_t>& module) {
+  InputStream input{std::span(module)};
+  SourceHeader header;
+  EXPECT_TRUE(read_source_header(input, header));
+  header.highest_pattern = choose_highest_pattern(header, module.size());
+  SamplePlacements placements;
+  place_samples(header, placements);
+
+  std::vector<std::uint8_t> out(module.begin(), module.begin() + kSourceHeaderSize);
+  std::fill_n(out.begin(), kTitleSize, 0);
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    std::uint8_t* field = out.data() + kSampleHeadersOffset + i * kSampleHeaderSize;
+    const std::uint32_t stored = placements[i].stored_length;
+    const SampleRecord record = make_sample_record(header.samples[i], placements[i]);
+    std::fill_n(field, kSampleNameSize, 0);
+    encode_be16(field + kSampleLengthOffset, static_cast<std::uint16_t>(stored / 2));
+    encode_be16(
+        field + kSampleLoopStartOffset,
+        static_cast<std::uint16_t>(static_cast<std::uint16_t>(stored - record.loop_distance) / 2));
+    // A loop cut to one word comes back as two, so that it stays a loop.
+    const auto loop_words = std::max<std::uint16_t>(record.loop_distance / 2, 2);
+    encode_be16(field + kSampleLoopLengthOffset, record.loop_flag ? loop_words : 1);
+  }
+  out[kSongLengthOffset] = song_positions(header);
+  out[kSongLengthOffset + 1] = 127;
+  std::copy_n("M.K.", 4, out.begin() + kSignatureOffset);
+
+  std::size_t position = kSourceHeaderSize;
+  const std::size_t pattern_bytes = kPatternSize * (header.highest_pattern + 1U);
+  for (std::size_t i = 0; i < pattern_bytes; ++i) {
+    out.push_back(position + i < module.size() ? module[position + i] : 0);
+  }
+  position += pattern_bytes;
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    const std::size_t own =
+        std::min<std::size_t>(header.samples[i].length, placements[i].stored_length);
+    for (std::size_t k = 0; k < placements[i].stored_length; ++k) {
+      out.push_back(k < own && position + k < module.size() ? module[position + k] : 0);
+    }
+    position += header.samples[i].length;
+  }
+  return out;
+}
+
+// Modules of table notes only, each with something a round trip must keep.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> round_trip_modules() {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> modules;
+  modules.emplace_back("example", read_bytes(EXAMPLE_DIR "/example.mod"));
+  modules.emplace_back("tiny", build::build_module(tiny_song()));
+  modules.emplace_back("sweep", build::build_module(sweep_song()));
+
+  auto hidden = tiny_song();  // a pattern named only behind the song length
+  hidden.orders[1] = 1;
+  hidden.patterns.push_back(hidden.patterns[0]);
+  modules.emplace_back("hidden-pattern", build::build_module(hidden));
+
+  auto played_only = tiny_song();  // ...and one the file does not hold
+  played_only.orders[1] = 7;
+  modules.emplace_back("played-only", build::build_module(played_only));
+
+  auto odd = tiny_song();
+  odd.song_length = 200;
+  odd.signature = "FLT4";
+  odd.restart = 0;
+  odd.samples[0].loop_start_words = 1;  // no loop, but a loop start
+  odd.samples[0].loop_length_words = 0;
+  odd.samples[0].volume = 0xFF;
+  odd.samples[0].finetune = 0xF8;
+  std::vector<std::uint8_t> long_data(131070);
+  std::iota(long_data.begin(), long_data.end(), 0);
+  build::set_sample_data(odd.samples[2], long_data);
+  modules.emplace_back("odd-fields", build::build_module(odd));
+
+  auto cut_loop = tiny_song();  // a loop that the 65534-byte cut leaves 2 bytes of
+  build::set_sample_data(cut_loop.samples[3], long_data);
+  build::set_loop(cut_loop.samples[3], 65532, 200);
+  modules.emplace_back("cut-loop", build::build_module(cut_loop));
+  return modules;
+}
+
+struct RoundTrip {
+  std::vector<std::uint8_t> qvl;      // qvlconv(module)
+  std::vector<std::uint8_t> rebuilt;  // qvl2mod(qvl)
+  std::vector<std::uint8_t> again;    // qvlconv(rebuilt)
+};
+
+RoundTrip round_trip(const std::vector<std::uint8_t>& module) {
+  RoundTrip trip;
+  ScratchDirectory dir;
+  write_bytes(dir / "song.MOD", module);
+  EXPECT_EQ(run_qvlconv({"song.MOD"}, dir.path()).status, 0);
+  trip.qvl = read_bytes(dir / "song.qvl");
+  const RunResult rebuild = run_program(QVL2MOD_PATH, {"song.qvl"}, dir.path());
+  EXPECT_EQ(rebuild.status, 0) << rebuild.output;
+  EXPECT_EQ(rebuild.output, "Wrote song.mod\n");
+  trip.rebuilt = read_bytes(dir / "song.mod");
+  fs::remove(dir / "song.qvl");
+  EXPECT_EQ(run_qvlconv({"song.mod"}, dir.path()).status, 0);
+  trip.again = read_bytes(dir / "song.qvl");
+  return trip;
+}
+
+TEST(RoundTrip, ModulesComeBackReducedAndConvertAgainToTheSameBytes) {
+  for (const auto& [name, module] : round_trip_modules()) {
+    SCOPED_TRACE(name);
+    const RoundTrip trip = round_trip(module);
+    EXPECT_EQ(trip.rebuilt, reduced(module));
+    EXPECT_EQ(trip.again, trip.qvl);
+  }
+}
+
+TEST(RoundTrip, EveryTruncatedConversionConvertsBackToItself) {
+  // qvlconv(qvl2mod(q)) == q also for targets of damaged sources.
+  const auto module = build::build_module(sweep_song());
+  for (const std::size_t cut : {std::size_t{1084}, std::size_t{2000}, module.size() - 50}) {
+    SCOPED_TRACE(cut);
+    const RoundTrip trip = round_trip({module.begin(), module.begin() + static_cast<long>(cut)});
+    EXPECT_EQ(trip.again, trip.qvl);
+  }
+}
+
+TEST(Qvlinfo, ShowsTheExampleAndFindsNoProblem) {
+  ScratchDirectory dir;
+  ASSERT_EQ(run_qvlconv({EXAMPLE_DIR "/example.mod"}, dir.path()).status, 0);
+  const RunResult run = run_program(QVLINFO_PATH, {"example.qvl"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(
+      run.output.starts_with("Quarvel module example.qvl, 7632 bytes\n"
+                             "Song length: 5\n"
+                             "Highest pattern: 2\n"
+                             "Order list: 0 1 0 1 2\n"
+                             "Sample   Offset  Length  Loop           Volume  Finetune\n"
+                             "     1     3520      64  0-64              48         0\n"
+                             "     2     3584     128  0-128             64         0\n"
+                             "     3     3712     600  200-600           32         2\n"
+                             "     4     4320    2400  no loop           64         0\n"))
+      << run.output;
+  EXPECT_TRUE(
+      run.output.ends_with("    31     7632       0  no loop           64         0\nOK\n"));
+}
+
+TEST(Qvlinfo, ListsEveryProblem) {
+  ScratchDirectory dir;
+  write_bytes(dir / "song.mod", build::build_module(tiny_song()));
+  ASSERT_EQ(run_qvlconv({"song.mod"}, dir.path()).status, 0);
+  const auto good = read_bytes(dir / "song.qvl");
+
+  const struct {
+    const char* what;
+    std::size_t offset;
+    std::uint8_t value;
+    const char* problem;
+  } damages[] = {
+      {"paragraph", 10, 94, "  sample 2 starts at paragraph 94; the layout puts it at 93\n"},
+      {"loop flag", 18, 2, "  sample 2 has loop flag 2\n"},
+      {"note", 448 + 40, 37, "  1 note numbers above 36, the first at offset 488\n"},
+      {"order", 312, 1, "  order position 0 names pattern 1, above the highest, 0\n"},
+      // Stored length 22: sample 2 moves a paragraph on, and the file is short.
+      {"length", 2, 21, "  the file has 1504 bytes; its header describes 1520\n"},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    auto bad = good;
+    bad[damage.offset] = damage.value;
+    write_bytes(dir / "bad.qvl", bad);
+    const RunResult run = run_program(QVLINFO_PATH, {"bad.qvl"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Problems:\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(damage.problem), std::string::npos) << run.output;
+  }
+
+  write_bytes(dir / "short.qvl", {good.begin(), good.begin() + 447});
+  const RunResult run = run_program(QVLINFO_PATH, {"short.qvl"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output,
+            "short.qvl is too short for a Quarvel module: 447 bytes, and its header alone has "
+            "448!\n");
+  EXPECT_EQ(run_program(QVLINFO_PATH, {}, dir.path()).output, "Usage: qvlinfo FILE.qvl\n");
+  EXPECT_EQ(run_program(QVLINFO_PATH, {"none.qvl"}, dir.path()).output, "Can't open none.qvl!\n");
+}
+
+TEST(Qvl2mod, NamesAndRefusals) {
+  ScratchDirectory dir;
+  write_bytes(dir / "song.MOD", build::build_module(tiny_song()));
+  ASSERT_EQ(run_qvlconv({"song.MOD"}, dir.path()).status, 0);
+  const auto qvl = read_bytes(dir / "song.qvl");
+  const std::vector<std::uint8_t> keep = {'k', 'e', 'e', 'p'};
+  fs::create_directory(dir / "out");
+
+  // The default name never replaces a file; an explicit one does.
+  write_bytes(dir / "song.mod", keep);
+  RunResult run = run_program(QVL2MOD_PATH, {"song.qvl"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "song.mod exists; name it as OUT to replace it!\n");
+  EXPECT_EQ(read_bytes(dir / "song.mod"), keep);
+  run = run_program(QVL2MOD_PATH, {"song.qvl", "song.mod"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(read_bytes(dir / "song.mod"), reduced(build::build_module(tiny_song())));
+
+  // Never over its own input, by any name.
+  fs::create_symlink("song.qvl", dir / "link.mod");
+  run = run_program(QVL2MOD_PATH, {"song.qvl", "link.mod"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "Can't overwrite the source link.mod!\n");
+  EXPECT_EQ(read_bytes(dir / "song.qvl"), qvl);
+
+  // Into another directory, with no temporary file left anywhere.
+  run = run_program(QVL2MOD_PATH, {"song.qvl", "out/x.mod"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(ScratchDirectory::entries_of(dir / "out"), std::vector<std::string>{"x.mod"});
+
+  // A failed write leaves nothing.
+  run = run_program(QVL2MOD_PATH, {"song.qvl", "y.mod"}, dir.path(), rlim_t{1000});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.output, "Can't write y.mod!\n");
+  EXPECT_FALSE(fs::exists(dir / "y.mod"));
+
+  write_bytes(dir / "short.qvl", {qvl.begin(), qvl.begin() + 100});
+  run = run_program(QVL2MOD_PATH, {"short.qvl", "z.mod"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "short.qvl is not a Quarvel module!\n");
+  EXPECT_EQ(run_program(QVL2MOD_PATH, {}, dir.path()).output,
+            "Usage: qvl2mod FILE.qvl [OUT.mod]\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.mod", "out", "short.qvl", "song.MOD",
+                                                     "song.mod", "song.qvl"}));
+}
+
+TEST(Qvl2mod, DamagedModuleIsRebuiltAsFarAsItGoes) {
+  ScratchDirectory dir;
+  write_bytes(dir / "song.MOD", build::build_module(tiny_song()));
+  ASSERT_EQ(run_qvlconv({"song.MOD"}, dir.path()).status, 0);
+  auto qvl = read_bytes(dir / "song.qvl");
+  qvl[448 + 4] = 99;            // a note number no table has
+  qvl.resize(qvl.size() - 20);  // sample 2, 6 bytes at 1488, is gone
+  write_bytes(dir / "bad.qvl", qvl);
+  const RunResult run = run_program(QVL2MOD_PATH, {"bad.qvl"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output,
+            "Warning: bad.qvl does not match its own layout (qvlinfo lists how); rebuilding what "
+            "it holds\n"
+            "Warning: 1 note numbers above 36 were written as no note\n"
+            "Warning: 6 bytes missing behind the end of the file were written as silence\n"
+            "Wrote bad.mod\n");
+  const auto rebuilt = read_bytes(dir / "bad.mod");
+  ASSERT_EQ(rebuilt.size(), 1084U + 1024 + 4 + 6);
+  EXPECT_EQ(rebuilt[1084 + 5], 0);            // no note: period 0
+  EXPECT_EQ(rebuilt[rebuilt.size() - 1], 0);  // sample 2's last byte, silence
+}
+
+// Renders a module to 16-bit PCM with openmpt123; nullopt when it cannot.
+std::optional<std::vector<std::uint8_t>> render(const fs::path& module, const fs::path& pcm) {
+  const std::string command =
+      "openmpt123 --quiet --batch --stdout --no-float --dither 0 "
+      "--samplerate 44100 --channels 2 '" +
+      module.string() + "' > '" + pcm.string() + "' 2>/dev/null";
+  const int status = std::system(command.c_str());
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return std::nullopt;
+  }
+  return read_bytes(pcm);
+}
+
+TEST(Listening, RebuiltSongsSoundTheSameInARealPlayer) {
+  if (std::system("command -v openmpt123 >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "openmpt123 is not installed (Debian package openmpt123)";
+  }
+  for (const auto& [name, module] : round_trip_modules()) {
+    SCOPED_TRACE(name);
+    ScratchDirectory dir;
+    write_bytes(dir / "original.mod", module);
+    write_bytes(dir / "reduced.mod", reduced(module));
+    write_bytes(dir / "rebuilt.mod", round_trip(module).rebuilt);
+    const auto reduced_audio = render(dir / "reduced.mod", dir / "reduced.pcm");
+    const auto rebuilt_audio = render(dir / "rebuilt.mod", dir / "rebuilt.pcm");
+    ASSERT_TRUE(reduced_audio && rebuilt_audio);
+    ASSERT_GT(reduced_audio->size(), 44100U);  // more than a quarter second of sound
+    EXPECT_TRUE(*reduced_audio == *rebuilt_audio);
+    if (name == "example") {
+      // The example loses nothing audible at all: not even its title and
+      // names are heard.
+      const auto original_audio = render(dir / "original.mod", dir / "original.pcm");
+      ASSERT_TRUE(original_audio);
+      EXPECT_TRUE(*original_audio == *rebuilt_audio);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qvl::testing
