@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "frontend/output_name.h"
 #include "frontend/run.h"
 #include "io/file.h"
 #include "io/output_stream.h"
@@ -13,11 +14,7 @@
 namespace qvl {
 
 std::string default_module_name(const std::string& input_name) {
-  const std::size_t separator = input_name.find_last_of(":\\/");
-  const std::size_t base = separator == std::string::npos ? 0 : separator + 1;
-  const std::size_t dot = input_name.find('.', base);
-  return input_name.substr(base, dot == std::string::npos ? std::string::npos : dot - base) +
-         ".mod";
+  return song_stem(input_name) + ".mod";
 }
 
 int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
