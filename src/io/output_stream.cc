@@ -48,8 +48,8 @@ void OutputStream::drain() {
 }
 
 void OutputStream::write(std::span<const std::uint8_t> bytes) {
-  const std::size_t room = static_cast<std::size_t>(end_ - next_);
-  if (bytes.size() <= room) {
+  const auto free_space = static_cast<std::size_t>(end_ - next_);
+  if (bytes.size() <= free_space) {
     std::memcpy(next_, bytes.data(), bytes.size());
     next_ += bytes.size();
     return;

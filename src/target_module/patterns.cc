@@ -11,12 +11,7 @@ constexpr std::size_t kPeriodRange = 4096;  // periods are 12 bits
 constexpr std::uint8_t kOffTable = 0x80;    // flag beside the note number
 
 constexpr bool on_table(unsigned period) {
-  for (const std::uint16_t entry : PeriodTable) {
-    if (entry == period) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::find(PeriodTable, period) != PeriodTable.end();
 }
 
 // Note number per period, with kOffTable set for periods off the table;

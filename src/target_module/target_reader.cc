@@ -75,7 +75,7 @@ std::vector<std::string> check_target(std::span<const std::uint8_t> bytes,
     }
   }
   if (!std::equal(module.filler.begin(), module.filler.end(), module.orders.begin())) {
-    problems.push_back("bytes 440 to 447 do not repeat the first 8 order entries");
+    problems.emplace_back("bytes 440 to 447 do not repeat the first 8 order entries");
   }
   for (std::size_t i = 0; i < kSampleCount; ++i) {
     const TargetSample& sample = module.samples[i];
