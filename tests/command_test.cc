@@ -109,6 +109,27 @@ TEST(Command, DirectoryWhereNothingCanBeCreated) {
   EXPECT_EQ(run.output, std::string(kBanner) + "Can't open SONG.qvl!\n");
 }
 
+TEST(Command, DirectoryOfTheTargetsNameIsNotReplaced) {
+  ScratchDirectory dir;
+  write_bytes(dir / "SONG.MOD", build::build_module(tiny_song()));
+  fs::create_directory(dir / "SONG.qvl");
+  const RunResult run = run_qvlconv({"SONG.MOD"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, std::string(kBanner) + "Can't open SONG.qvl!\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SONG.MOD", "SONG.qvl"}));
+}
+
+TEST(Command, SymbolicLinkOfTheTargetsNameIsReplacedNotFollowed) {
+  ScratchDirectory dir;
+  write_bytes(dir / "SONG.MOD", build::build_module(tiny_song()));
+  write_bytes(dir / "elsewhere", kOldTarget);
+  fs::create_symlink("elsewhere", dir / "SONG.qvl");
+  ASSERT_EQ(run_qvlconv({"SONG.MOD"}, dir.path()).status, 0);
+  EXPECT_FALSE(fs::is_symlink(dir / "SONG.qvl"));
+  EXPECT_EQ(fs::file_size(dir / "SONG.qvl"), 1504U);
+  EXPECT_EQ(read_bytes(dir / "elsewhere"), kOldTarget);
+}
+
 TEST(Command, NamesLongerThanTheSystemAllows) {
   ScratchDirectory dir;
   for (const std::size_t length : {std::size_t{252}, std::size_t{255}, std::size_t{5000}}) {

@@ -35,8 +35,11 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
     report.say("Can't overwrite the source %s!\n", output_name.c_str());
     return kStatusRefused;
   }
+  // A directory of that name could not be replaced at the end.
+  struct stat existing {};
+  const bool directory = ::lstat(output_name.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode);
   ReplacingFile target;
-  if (!target.create(output_name)) {
+  if (directory || !target.create(output_name)) {
     report.say("Can't open %s!\n", output_name.c_str());
     return kStatusRefused;
   }
