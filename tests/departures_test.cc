@@ -6,6 +6,8 @@
 #include <numeric>
 
 #include "e2e_fixtures.h"
+#include "io/byte_order.h"
+#include "largest_module.h"
 #include "program_runner.h"
 
 namespace qvl::testing {
@@ -161,6 +163,23 @@ TEST(DamagedModule, LongSampleIsShortenedWithAWarningAndReadWhole) {
   EXPECT_EQ(c.target[1472], long_data[65533] ^ 0x80);
   EXPECT_EQ(c.target[67008], 6 ^ 0x80);
   EXPECT_EQ(c.target[2] | (c.target[3] << 8), 65533);
+}
+
+TEST(DamagedModule, LargestModuleWrapsStartParagraphsWithAWarning) {
+  const Converted c = convert(build::build_module(build::largest_module()));
+  EXPECT_EQ(c.run.status, 0);
+  EXPECT_TRUE(has_line(c.run.output,
+                       "Warning: samples start beyond 1 MiB, where start paragraphs wrap around"))
+      << c.run.output;
+  EXPECT_FALSE(has_line(c.run.output, "Warning: the source ends early; the missing bytes were "
+                                      "converted as silence"));
+  // 256 patterns, then 31 samples of 65534 bytes, each 2 bytes short of a
+  // paragraph: 262592 + 31 * 65534 + 30 * 2.
+  ASSERT_EQ(c.target.size(), 262592U + 31 * 65534 + 30 * 2);
+  EXPECT_EQ(c.target[311], 255);
+  // Sample 16 starts at 262592 + 15 * 65536 = 1245632: paragraph 77852,
+  // recorded as 77852 - 65536.
+  EXPECT_EQ(decode_le16(c.target.data() + 15 * 10), 77852 - 65536);
 }
 
 TEST(DamagedModule, OffTablePeriodsAreCountedOnce) {
