@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 
 namespace qvl {
@@ -11,7 +12,7 @@ namespace {
 constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 // A signal handler can reach nothing but globals; these are the only ones.
-char g_guarded_path[256];
+char g_guarded_path[PATH_MAX];
 volatile sig_atomic_t g_guarding = 0;
 
 extern "C" void remove_guarded_file(int signal_number) {

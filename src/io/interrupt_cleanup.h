@@ -24,7 +24,7 @@ class GuardedSignalsBlocked {
 };
 
 // The file to remove on a signal, or nullptr for none. Call with the
-// signals blocked. The path must be shorter than 256 bytes.
+// signals blocked. A path of PATH_MAX bytes or more is not guarded.
 void guard_file_on_interrupt(const char* path);
 
 }  // namespace qvl
