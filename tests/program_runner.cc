@@ -1,5 +1,7 @@
 #include "program_runner.h"
 
+#include "module_builder.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,9 +101,9 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
 }
 
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  if (!build::write_file(path.string(), bytes)) {
+    throw std::runtime_error("can't write " + path.string());
+  }
 }
 
 }  // namespace qvl::testing
