@@ -33,10 +33,19 @@ Converted convert(const std::vector<std::uint8_t>& module) {
   write_bytes(dir / "SONG.MOD", module);
   Converted result;
   result.run = run_qvlconv({"SONG.MOD"}, dir.path());
+  result.entries = dir.entries();
   if (fs::exists(dir / "SONG.qvl")) {
     result.target = read_bytes(dir / "SONG.qvl");
+    // Every target passes qvlinfo's checks, and the module qvl2mod rebuilds
+    // from it converts back to the same bytes.
+    const RunResult info = run_program(QVLINFO_PATH, {"SONG.qvl"}, dir.path());
+    EXPECT_EQ(info.status, 0) << info.output;
+    EXPECT_TRUE(info.output.ends_with("\nOK\n")) << info.output;
+    EXPECT_EQ(run_program(QVL2MOD_PATH, {"SONG.qvl", "BACK.MOD"}, dir.path()).status, 0);
+    fs::remove(dir / "SONG.qvl");
+    EXPECT_EQ(run_qvlconv({"BACK.MOD"}, dir.path()).status, 0);
+    EXPECT_EQ(read_bytes(dir / "BACK.qvl"), result.target);
   }
-  result.entries = dir.entries();
   EXPECT_EQ(read_bytes(dir / "SONG.MOD"), module);
   return result;
 }
