@@ -10,18 +10,22 @@
 namespace qvl {
 namespace {
 
-// target[k] = source[count - 1 - k] made unsigned. Eight bytes at a time: a
-// byte swap reverses a loaded word whatever the host's byte order. Kept in a
-// function of its own so that the fuzzer's coverage build can leave this
-// hot loop uninstrumented.
+// target[k] = source[count - 1 - k] made unsigned. Sixteen bytes at a time,
+// as two independent words: a byte swap reverses a loaded word whatever the
+// host's byte order. Kept in a function of its own so that the fuzzer's
+// coverage build can leave this hot loop uninstrumented.
 void store_reversed_unsigned(const std::uint8_t* source, std::size_t count, std::uint8_t* target) {
   constexpr std::uint64_t kSignBits = 0x8080808080808080ULL;
   std::size_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, source + count - k - 8, 8);
-    word = __builtin_bswap64(word) ^ kSignBits;
-    std::memcpy(target + k, &word, 8);
+  for (; k + 16 <= count; k += 16) {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    std::memcpy(&high, source + count - k - 8, 8);
+    std::memcpy(&low, source + count - k - 16, 8);
+    high = __builtin_bswap64(high) ^ kSignBits;
+    low = __builtin_bswap64(low) ^ kSignBits;
+    std::memcpy(target + k, &high, 8);
+    std::memcpy(target + k + 8, &low, 8);
   }
   for (; k < count; ++k) {
     target[k] = to_unsigned_sample(source[count - 1 - k]);
