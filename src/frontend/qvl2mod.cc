@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "frontend/open_source.h"
 #include "frontend/output_name.h"
 #include "frontend/run.h"
 #include "io/file.h"
@@ -27,13 +28,8 @@ int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
   const bool output_given = argc == 3;
   const std::string output_name = output_given ? argv[2] : default_module_name(input_name);
 
-  const OpenedFile source = open_for_reading(input_name);
+  const OpenedFile source = open_source(input_name, output_name, report);
   if (!source.fd.valid()) {
-    report.say("Can't open %s!\n", input_name.c_str());
-    return kStatusRefused;
-  }
-  if (names_same_file(output_name, source.status)) {
-    report.say("Can't overwrite the source %s!\n", output_name.c_str());
     return kStatusRefused;
   }
   struct stat existing {};

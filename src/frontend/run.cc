@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frontend/convert.h"
+#include "frontend/open_source.h"
 #include "frontend/output_name.h"
 #include "io/file.h"
 #include "io/input_stream.h"
@@ -25,14 +26,8 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   std::string output_name;
   make_output_name(input_name, output_name);
 
-  const OpenedFile source = open_for_reading(input_name);
+  const OpenedFile source = open_source(input_name, output_name, report);
   if (!source.fd.valid()) {
-    report.say("Can't open %s!\n", input_name.c_str());
-    return kStatusRefused;
-  }
-  // Replacing the target would replace the source under that name.
-  if (names_same_file(output_name, source.status)) {
-    report.say("Can't overwrite the source %s!\n", output_name.c_str());
     return kStatusRefused;
   }
   // A directory of that name could not be replaced at the end.
