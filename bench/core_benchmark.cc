@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "convert/patterns.h"
+#include "convert/placement.h"
+#include "convert/samples.h"
 #include "io/input_stream.h"
 #include "io/output_stream.h"
 #include "largest_module.h"
-#include "source_module/source_header.h"
-#include "target_module/patterns.h"
-#include "target_module/placement.h"
-#include "target_module/samples.h"
+#include "protracker/header.h"
 
 namespace {
 

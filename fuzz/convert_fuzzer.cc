@@ -8,10 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frontend/convert.h"
-#include "source_module/module_writer.h"
-#include "target_module/placement.h"
-#include "target_module/target_reader.h"
+#include "convert/mod_to_qvl.h"
+#include "convert/qvl_to_mod.h"
+#include "quarvel/module.h"
 
 namespace {
 
@@ -31,14 +30,14 @@ qvl::Outcome convert(std::span<const std::uint8_t> source, std::vector<std::uint
   return conversion.outcome;
 }
 
-void check_target(const std::vector<std::uint8_t>& target, const qvl::TargetModule& module) {
-  const std::vector<std::string> problems = qvl::check_target(target, module);
+void check_target(const std::vector<std::uint8_t>& target, const qvl::QuarvelModule& module) {
+  const std::vector<std::string> problems = qvl::check_quarvel_module(target, module);
   for (const std::string& problem : problems) {
     std::fprintf(stderr, "%s\n", problem.c_str());
   }
   require(problems.empty(), "the target matches its own layout");
-  std::uint32_t end = qvl::sample_block_offset(module.highest_pattern);
-  for (const qvl::TargetSample& sample : module.samples) {
+  std::uint32_t end = qvl::sample_block_offset(module.song.highest_pattern);
+  for (const qvl::QuarvelSample& sample : module.samples) {
     for (std::uint32_t at = end; at < sample.offset; ++at) {
       require(target[at] == 0, "alignment bytes are zero");
     }
@@ -53,15 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (convert({data, size}, first) != qvl::Outcome::converted) {
     return 0;
   }
-  qvl::TargetModule module;
-  require(qvl::read_target(first, module), "a whole header");
+  qvl::QuarvelModule module;
+  require(qvl::read_quarvel_module(first, module), "a whole header");
   check_target(first, module);
 
   std::vector<std::uint8_t> second;
   convert({data, size}, second);
   require(first == second, "the same input gives the same target");
 
-  const qvl::RebuiltModule rebuilt = qvl::rebuild_source_module(first, module);
+  const qvl::RebuiltModule rebuilt = qvl::rebuild_protracker_module(first, module);
   require(rebuilt.bad_notes == 0 && rebuilt.missing_bytes == 0, "a whole target rebuilds whole");
   std::vector<std::uint8_t> again;
   require(convert(rebuilt.bytes, again) == qvl::Outcome::converted, "the rebuilt module converts");

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <numeric>
 
+#include "convert/placement.h"
+#include "convert/target_header.h"
 #include "e2e_fixtures.h"
 #include "io/byte_order.h"
 #include "io/input_stream.h"
 #include "program_runner.h"
-#include "source_module/source_header.h"
-#include "target_module/header_writer.h"
-#include "target_module/placement.h"
+#include "protracker/header.h"
 
 namespace qvl::testing {
 namespace {
@@ -47,7 +47,7 @@ std::vector<std::uint8_t> reduced(const std::vector<std::uint8_t>& module) {
     const auto loop_words = std::max<std::uint16_t>(record.loop_distance / 2, 2);
     encode_be16(field + kSampleLoopLengthOffset, record.loop_flag ? loop_words : 1);
   }
-  out[kSongLengthOffset] = song_positions(header);
+  out[kSongLengthOffset] = played_positions(header.song_length);
   out[kSongLengthOffset + 1] = 127;
   std::copy_n("M.K.", 4, out.begin() + kSignatureOffset);
 

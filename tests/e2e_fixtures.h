@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "module_builder.h"
-#include "target_module/patterns.h"
+#include "protracker/periods.h"
 
 namespace qvl::testing {
 

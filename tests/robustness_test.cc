@@ -15,8 +15,8 @@
 #include "io/byte_order.h"
 #include "io/output_stream.h"
 #include "program_runner.h"
-#include "target_module/patterns.h"
-#include "target_module/target_layout.h"
+#include "protracker/periods.h"
+#include "quarvel/layout.h"
 
 namespace qvl::testing {
 namespace {

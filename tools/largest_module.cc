@@ -1,6 +1,6 @@
 #include "largest_module.h"
 
-#include "target_module/patterns.h"
+#include "protracker/periods.h"
 
 namespace qvl::build {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "module_builder.h"
-#include "target_module/patterns.h"
+#include "protracker/periods.h"
 
 namespace {
 

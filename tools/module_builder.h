@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "source_module/source_header.h"
-#include "source_module/source_layout.h"
+#include "protracker/cell.h"
+#include "protracker/header.h"
+#include "protracker/layout.h"
 
 namespace qvl::build {
 
@@ -43,8 +44,7 @@ void set_sample_data(ModuleSample& sample, std::vector<std::uint8_t> data);
 void set_loop(ModuleSample& sample, std::uint32_t start_bytes, std::uint32_t length_bytes);
 
 // The four bytes of a source cell.
-std::array<std::uint8_t, kCellSize> encode_cell(std::uint16_t period, std::uint8_t sample,
-                                                std::uint8_t effect, std::uint8_t parameter);
+using qvl::encode_cell;
 
 void put_cell(Pattern& pattern, unsigned row, unsigned channel,
               const std::array<std::uint8_t, kCellSize>& cell);

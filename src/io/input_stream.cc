@@ -1,10 +1,9 @@
 #include "io/input_stream.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "io/file.h"
 
 namespace qvl {
 
@@ -16,27 +15,17 @@ InputStream::InputStream(int fd)
 InputStream::InputStream(std::span<const std::uint8_t> bytes)
     : next_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
-std::size_t InputStream::read_some(std::uint8_t* dst, std::size_t capacity) {
+std::size_t InputStream::read_into(std::uint8_t* dst, std::size_t capacity) {
   if (fd_ < 0 || ended_ || error_ != 0) {
     return 0;
   }
-  for (;;) {
-    const ssize_t got = ::read(fd_, dst, capacity);
-    if (got > 0) {
-      return static_cast<std::size_t>(got);
-    }
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got < 0) {
-      error_ = errno;
-    }
-    return 0;
-  }
+  const IoResult got = read_some(fd_, {dst, capacity});
+  error_ = got.error;
+  return got.count;
 }
 
 bool InputStream::refill() {
-  const std::size_t got = read_some(buffer_.get(), kBlockSize);
+  const std::size_t got = read_into(buffer_.get(), kBlockSize);
   next_ = buffer_.get();
   end_ = next_ + got;
   return got != 0;
@@ -58,7 +47,7 @@ std::size_t InputStream::read(std::span<std::uint8_t> into) {
     if (next_ == end_) {
       // A large request bypasses the buffer rather than copying through it.
       if (wanted >= kBlockSize) {
-        const std::size_t got = read_some(dst, wanted);
+        const std::size_t got = read_into(dst, wanted);
         if (got != 0) {
           dst += got;
           wanted -= got;
@@ -90,7 +79,7 @@ std::span<const std::uint8_t> InputStream::peek(std::size_t count) {
     next_ = buffer_.get();
     end_ = next_ + available;
     while (available < count) {
-      const std::size_t got = read_some(buffer_.get() + available, kBlockSize - available);
+      const std::size_t got = read_into(buffer_.get() + available, kBlockSize - available);
       if (got == 0) {
         break;
       }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <vector>
 
 namespace qvl {
 
@@ -55,8 +54,8 @@ class InputStream {
   std::uint8_t read_byte_slow();
   // Makes at least one byte available; false at the end or after an error.
   bool refill();
-  // One read() into dst, retried on EINTR; 0 at the end or on error.
-  std::size_t read_some(std::uint8_t* dst, std::size_t capacity);
+  // One read into dst; 0 at the end or on error.
+  std::size_t read_into(std::uint8_t* dst, std::size_t capacity);
 
   int fd_ = -1;
   // Uninitialised: every byte is written before it is read.

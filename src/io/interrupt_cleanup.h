@@ -7,7 +7,9 @@
 
 namespace qvl {
 
-// Installs the handlers; call once, early in main.
+// Installs the handlers, and lets a write past the file size limit fail
+// with an error that the run reports instead of killing the process; call
+// once, early in main.
 void install_interrupt_cleanup();
 
 // Blocks the guarded signals for its lifetime, so that a file is never

@@ -1,9 +1,9 @@
 #include "io/output_stream.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "io/file.h"
 
 namespace qvl {
 
@@ -28,17 +28,14 @@ void OutputStream::write_out(const std::uint8_t* bytes, std::size_t count) {
     return;
   }
   while (count != 0) {
-    const ssize_t put = ::write(fd_, bytes, count);
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
-    if (put <= 0) {
-      // write() returning 0 for a non-empty request would loop forever.
-      error_ = put < 0 ? errno : EIO;
+    const IoResult put = write_some(fd_, {bytes, count});
+    if (put.count == 0) {
+      // A write of 0 bytes for a non-empty request would loop forever.
+      error_ = put.error != 0 ? put.error : EIO;
       return;
     }
-    bytes += put;
-    count -= static_cast<std::size_t>(put);
+    bytes += put.count;
+    count -= put.count;
   }
 }
 

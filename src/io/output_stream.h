@@ -64,9 +64,4 @@ class OutputStream {
   int error_ = 0;
 };
 
-inline void write_le16(OutputStream& out, std::uint16_t value) {
-  out.write_byte(static_cast<std::uint8_t>(value & 0xFF));
-  out.write_byte(static_cast<std::uint8_t>(value >> 8));
-}
-
 }  // namespace qvl

@@ -1,9 +1,5 @@
 #include "io/replacing_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #include "io/interrupt_cleanup.h"
@@ -18,16 +14,16 @@ bool ReplacingFile::create(const std::string& final_name) {
   // could pass the longest name the file system allows.
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     char name[64];
-    std::snprintf(name, sizeof name, ".qvlconv-%ld-%u.tmp", static_cast<long>(::getpid()), attempt);
+    std::snprintf(name, sizeof name, ".qvlconv-%ld-%u.tmp", process_number(), attempt);
     const GuardedSignalsBlocked blocked;
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      fd_.reset(fd);
+    CreatedFile created = create_new_file(name);
+    if (created.fd.valid()) {
+      fd_ = std::move(created.fd);
       temporary_name_ = name;
       guard_file_on_interrupt(name);
       return true;
     }
-    if (errno != EEXIST && errno != EINTR) {
+    if (!created.name_taken) {
       return false;
     }
   }
@@ -43,9 +39,9 @@ bool ReplacingFile::commit() {
     return false;
   }
   const GuardedSignalsBlocked blocked;
-  const bool renamed = ::rename(temporary_name_.c_str(), final_name_.c_str()) == 0;
+  const bool renamed = rename_replacing(temporary_name_, final_name_);
   if (!renamed) {
-    ::unlink(temporary_name_.c_str());
+    remove_file(temporary_name_);
   }
   guard_file_on_interrupt(nullptr);
   temporary_name_.clear();
@@ -58,7 +54,7 @@ void ReplacingFile::discard() {
     return;
   }
   const GuardedSignalsBlocked blocked;
-  ::unlink(temporary_name_.c_str());
+  remove_file(temporary_name_);
   guard_file_on_interrupt(nullptr);
   temporary_name_.clear();
 }

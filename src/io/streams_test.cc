@@ -91,7 +91,7 @@ TEST(OutputStream, WritesEverythingInOrderToMemory) {
   {
     OutputStream output(sink);
     output.write_byte(7);
-    write_le16(output, 0x1234);
+    output.write(std::array<std::uint8_t, 2>{0x34, 0x12});
     output.write(big);
     output.write_byte(8);
     EXPECT_TRUE(output.flush());

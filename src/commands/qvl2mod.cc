@@ -1,0 +1,79 @@
+#include "commands/qvl2mod.h"
+
+#include <vector>
+
+#include "commands/exit_status.h"
+#include "commands/open_source.h"
+#include "commands/output_name.h"
+#include "convert/qvl_to_mod.h"
+#include "io/file.h"
+#include "io/output_stream.h"
+#include "io/replacing_file.h"
+#include "io/report.h"
+#include "quarvel/module.h"
+
+namespace qvl {
+
+std::string default_module_name(const std::string& input_name) {
+  return song_stem(input_name) + ".mod";
+}
+
+int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
+  Report report(console);
+  if (argc != 2 && argc != 3) {
+    report.say("Usage: qvl2mod FILE.qvl [OUT.mod]\n");
+    return kStatusRefused;
+  }
+  const std::string input_name = argv[1];
+  const bool output_given = argc == 3;
+  const std::string output_name = output_given ? argv[2] : default_module_name(input_name);
+
+  const OpenedFile source = open_source(input_name, output_name, report);
+  if (!source.fd.valid()) {
+    return kStatusRefused;
+  }
+  if (!output_given && path_exists(output_name)) {
+    report.say("%s exists; name it as OUT to replace it!\n", output_name.c_str());
+    return kStatusRefused;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (!read_all(source.fd.get(), bytes)) {
+    report.say("Can't read %s!\n", input_name.c_str());
+    return kStatusRefused;
+  }
+  QuarvelModule module;
+  if (!read_quarvel_module(bytes, module)) {
+    report.say("%s is not a Quarvel module!\n", input_name.c_str());
+    return kStatusRefused;
+  }
+  if (!check_quarvel_module(bytes, module).empty()) {
+    report.say(
+        "Warning: %s does not match its own layout (qvlinfo lists how); rebuilding what "
+        "it holds\n",
+        input_name.c_str());
+  }
+  const RebuiltModule rebuilt = rebuild_protracker_module(bytes, module);
+  if (rebuilt.bad_notes != 0) {
+    report.say("Warning: %zu note numbers above 36 were written as no note\n", rebuilt.bad_notes);
+  }
+  if (rebuilt.missing_bytes != 0) {
+    report.say("Warning: %zu bytes missing behind the end of the file were written as silence\n",
+               rebuilt.missing_bytes);
+  }
+
+  ReplacingFile target;
+  if (!target.create(output_name)) {
+    report.say("Can't open %s!\n", output_name.c_str());
+    return kStatusRefused;
+  }
+  OutputStream output(target.fd());
+  output.write(rebuilt.bytes);
+  if (!output.flush() || !target.commit()) {
+    report.say("Can't write %s!\n", output_name.c_str());
+    return kStatusWriteFailed;
+  }
+  report.say("Wrote %s\n", output_name.c_str());
+  return kStatusSuccess;
+}
+
+}  // namespace qvl

@@ -1,0 +1,11 @@
+// qvlconv: converts a 31-sample, 4-channel ProTracker module into a
+// Quarvel 1.0 module. All of the work is in the library; see qvlconv.h.
+#include <cstdio>
+
+#include "commands/qvlconv.h"
+#include "io/interrupt_cleanup.h"
+
+int main(int argc, char** argv) {
+  qvl::install_interrupt_cleanup();
+  return qvl::run_qvlconv(argc, argv, stdout);
+}

@@ -1,0 +1,81 @@
+#include "convert/patterns.h"
+
+#include <algorithm>
+
+#include "protracker/periods.h"
+#include "quarvel/layout.h"
+
+namespace qvl {
+namespace {
+
+// The first two bytes of a cell as one index: b0 (sample high nibble and
+// period high bits) then b1 (period low bits). Each entry is the first two
+// target bytes: the note (with kOffTableFlag) and the sample's high nibble.
+static_assert(kOffTableFlag == 0x80, "the flag is bit 7 of a cell head");
+
+constexpr std::array<std::uint16_t, 65536> kCellHeads = [] {
+  std::array<std::uint16_t, 65536> heads{};
+  for (unsigned index = 0; index < heads.size(); ++index) {
+    heads[index] =
+        static_cast<std::uint16_t>(kNoteOfPeriod[index & 0x0FFFU] | ((index >> 12) << 12));
+  }
+  return heads;
+}();
+
+// Returns 1 for a period off the table, else 0. The cell is handled as one
+// 32-bit value, b0 in the low byte, which compilers turn into one load and
+// one store on any host.
+inline unsigned convert_one_cell(const std::uint8_t* source, std::uint8_t* target) {
+  const std::uint32_t cell = source[0] | (source[1] << 8) | (source[2] << 16) |
+                             (static_cast<std::uint32_t>(source[3]) << 24);
+  const std::uint32_t head = kCellHeads[((cell & 0xFFU) << 8) | ((cell >> 8) & 0xFFU)];
+  const std::uint32_t converted = (head & 0xF07FU) |          // note, sample high nibble
+                                  ((cell >> 12) & 0x0F00U) |  // sample low nibble
+                                  (cell & 0xFF0F0000U);       // effect, parameter
+  target[0] = static_cast<std::uint8_t>(converted);
+  target[1] = static_cast<std::uint8_t>(converted >> 8);
+  target[2] = static_cast<std::uint8_t>(converted >> 16);
+  target[3] = static_cast<std::uint8_t>(converted >> 24);
+  return (head >> 7) & 1U;
+}
+
+}  // namespace
+
+bool convert_cell(const std::uint8_t* source, std::uint8_t* target) {
+  return convert_one_cell(source, target) == 0;
+}
+
+std::uint32_t convert_patterns(InputStream& input, OutputStream& output,
+                               const SourceHeader& header) {
+  // Whole patterns at a time, straight from the input's buffer into the
+  // output's.
+  constexpr std::size_t kChunk = 64 * kPatternSize;
+  static_assert(kChunk <= InputStream::kBlockSize && kChunk <= OutputStream::kBlockSize);
+  std::uint32_t off_table = 0;
+  std::size_t remaining = kPatternSize * (header.highest_pattern + 1U);
+  while (remaining != 0) {
+    const std::size_t chunk = std::min(remaining, kChunk);
+    const std::span<const std::uint8_t> source = input.peek(chunk);
+    std::uint8_t* target = output.room(chunk).data();
+    const std::size_t whole_cells = source.size() / kCellSize;
+    for (std::size_t cell = 0; cell < whole_cells; ++cell) {
+      off_table += convert_one_cell(source.data() + cell * kCellSize, target + cell * kCellSize);
+    }
+    // Behind the end of the input every byte counts as 0: a cell cut short
+    // keeps what it has, and the cells after it are empty.
+    std::size_t done = whole_cells * kCellSize;
+    if (done < chunk) {
+      std::array<std::uint8_t, kCellSize> cut{};
+      std::copy(source.begin() + static_cast<std::ptrdiff_t>(done), source.end(), cut.begin());
+      off_table += convert_one_cell(cut.data(), target + done);
+      done += kCellSize;
+      std::fill(target + done, target + chunk, 0);
+    }
+    input.consume(source.size());
+    output.commit(chunk);
+    remaining -= chunk;
+  }
+  return off_table;
+}
+
+}  // namespace qvl

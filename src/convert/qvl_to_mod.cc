@@ -1,0 +1,89 @@
+#include "convert/qvl_to_mod.h"
+
+#include <algorithm>
+
+#include "protracker/cell.h"
+#include "protracker/header.h"
+#include "protracker/periods.h"
+#include "quarvel/layout.h"
+
+namespace qvl {
+namespace {
+
+constexpr std::uint8_t kRestartByte = 127;
+constexpr std::uint32_t kNoLoopBytes = 2;  // ProTracker's "no loop" of one word
+constexpr std::uint32_t kShortestLoopBytes = 4;
+
+// Byte at offset of qvl, or `fill` (and counted) behind its end.
+std::uint8_t byte_at(std::span<const std::uint8_t> qvl, std::size_t offset, std::uint8_t fill,
+                     std::size_t& missing) {
+  if (offset < qvl.size()) {
+    return qvl[offset];
+  }
+  ++missing;
+  return fill;
+}
+
+SourceHeader rebuilt_header(const QuarvelModule& module) {
+  SourceHeader header;
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    const QuarvelSample& from = module.samples[i];
+    SampleHeader& sample = header.samples[i];
+    sample.length = from.stored_length;
+    sample.finetune = from.record.finetune;
+    sample.volume = from.record.volume;
+    // The loop distance gives the loop start for a looping sample and any
+    // other alike.
+    sample.loop_start = loop_start_of(from.record);
+    // A loop of one word reads as no loop; a sample cut to 65534 bytes can
+    // keep one that short, and two words bring its flag back all the same.
+    sample.loop_length =
+        from.record.loop_flag == 1
+            ? std::max<std::uint32_t>(from.record.loop_distance, kShortestLoopBytes)
+            : kNoLoopBytes;
+  }
+  header.song_length = module.song.song_length;
+  header.restart = kRestartByte;
+  header.orders = module.order_block.orders;
+  header.signature = {'M', '.', 'K', '.'};
+  return header;
+}
+
+}  // namespace
+
+RebuiltModule rebuild_protracker_module(std::span<const std::uint8_t> qvl,
+                                        const QuarvelModule& module) {
+  RebuiltModule rebuilt;
+  std::vector<std::uint8_t>& out = rebuilt.bytes;
+  out.resize(kSourceHeaderSize);
+  encode_source_header(rebuilt_header(module), std::span(out).first<kSourceHeaderSize>());
+
+  const std::size_t cells = kCellsPerPattern * (module.song.highest_pattern + 1U);
+  for (std::size_t cell = 0; cell < cells; ++cell) {
+    const std::size_t at = kTargetHeaderSize + cell * kCellSize;
+    std::uint8_t note = byte_at(qvl, at + kCellNoteOffset, 0, rebuilt.missing_bytes);
+    const std::uint8_t sample = byte_at(qvl, at + kCellSampleOffset, 0, rebuilt.missing_bytes);
+    const std::uint8_t effect = byte_at(qvl, at + kCellEffectOffset, 0, rebuilt.missing_bytes);
+    const std::uint8_t parameter =
+        byte_at(qvl, at + kCellParameterOffset, 0, rebuilt.missing_bytes);
+    if (note > kNoteCount) {
+      ++rebuilt.bad_notes;
+      note = 0;
+    }
+    const CellBytes bytes =
+        encode_cell(note == 0 ? 0 : note_period(note), sample, effect, parameter);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+
+  for (const QuarvelSample& sample : module.samples) {
+    for (std::uint32_t k = 0; k < sample.stored_length; ++k) {
+      // The file holds the sample last byte first and unsigned; silence
+      // stands in for bytes behind its end.
+      const std::size_t at = sample.offset + sample.stored_length - 1 - k;
+      out.push_back(flip_sample_sign(byte_at(qvl, at, 0x80, rebuilt.missing_bytes)));
+    }
+  }
+  return rebuilt;
+}
+
+}  // namespace qvl

@@ -1,0 +1,30 @@
+// Rebuilds a 31-sample "M.K." ProTracker module from a Quarvel module: note
+// numbers become their table periods again, sample bytes run first byte
+// first and signed, lengths and loops become words.
+//
+// What a Quarvel module does not keep gets a neutral value: an empty title
+// and empty sample names, restart byte 127, and for a sample without a loop a
+// loop length of one word. A sample's bytes behind its loop's end were never
+// stored; the module gets the stored bytes only. Periods that were not on
+// the note table come back as the table period of their note.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "quarvel/module.h"
+
+namespace qvl {
+
+struct RebuiltModule {
+  std::vector<std::uint8_t> bytes;
+  std::size_t bad_notes = 0;      // note numbers above 36, written as no note
+  std::size_t missing_bytes = 0;  // pattern or sample bytes behind the file's end, zero
+};
+
+// qvl is the whole Quarvel file, module what read_quarvel_module made of it.
+RebuiltModule rebuild_protracker_module(std::span<const std::uint8_t> qvl,
+                                        const QuarvelModule& module);
+
+}  // namespace qvl

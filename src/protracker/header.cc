@@ -1,0 +1,115 @@
+#include "protracker/header.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "io/byte_order.h"
+
+namespace qvl {
+namespace {
+
+// A word of 2-byte units as bytes. Doubling in 32 bits keeps samples of
+// 64 KiB and more whole.
+std::uint32_t decode_word_bytes(const std::uint8_t* word) { return 2U * decode_be16(word); }
+
+void encode_word_bytes(std::uint8_t* word, std::uint32_t bytes) {
+  encode_be16(word, static_cast<std::uint16_t>(bytes / 2));
+}
+
+SampleHeader decode_sample_header(const std::uint8_t* bytes) {
+  SampleHeader sample;
+  std::memcpy(sample.name.data(), bytes, kSampleNameSize);
+  sample.length = decode_word_bytes(bytes + kSampleLengthOffset);
+  sample.finetune = bytes[kSampleFinetuneOffset];
+  sample.volume = bytes[kSampleVolumeOffset];
+  sample.loop_start = decode_word_bytes(bytes + kSampleLoopStartOffset);
+  sample.loop_length = decode_word_bytes(bytes + kSampleLoopLengthOffset);
+  return sample;
+}
+
+void encode_sample_header(const SampleHeader& sample, std::uint8_t* bytes) {
+  std::memcpy(bytes, sample.name.data(), kSampleNameSize);
+  encode_word_bytes(bytes + kSampleLengthOffset, sample.length);
+  bytes[kSampleFinetuneOffset] = sample.finetune;
+  bytes[kSampleVolumeOffset] = sample.volume;
+  encode_word_bytes(bytes + kSampleLoopStartOffset, sample.loop_start);
+  encode_word_bytes(bytes + kSampleLoopLengthOffset, sample.loop_length);
+}
+
+}  // namespace
+
+bool read_source_header(InputStream& input, SourceHeader& header) {
+  std::array<std::uint8_t, kSourceHeaderSize> bytes{};
+  if (input.read(bytes) != bytes.size()) {
+    return false;
+  }
+  header = SourceHeader{};
+  std::memcpy(header.title.data(), bytes.data(), kTitleSize);
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    header.samples[i] =
+        decode_sample_header(bytes.data() + kSampleHeadersOffset + i * kSampleHeaderSize);
+  }
+  header.song_length = bytes[kSongLengthOffset];
+  header.restart = bytes[kRestartOffset];
+  std::copy_n(bytes.begin() + kOrderTableOffset, kOrderCount, header.orders.begin());
+  std::copy_n(bytes.begin() + kSignatureOffset, kSignatureSize, header.signature.begin());
+  return true;
+}
+
+void encode_source_header(const SourceHeader& header,
+                          std::span<std::uint8_t, kSourceHeaderSize> out) {
+  std::memcpy(out.data(), header.title.data(), kTitleSize);
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    encode_sample_header(header.samples[i],
+                         out.data() + kSampleHeadersOffset + i * kSampleHeaderSize);
+  }
+  out[kSongLengthOffset] = header.song_length;
+  out[kRestartOffset] = header.restart;
+  std::copy(header.orders.begin(), header.orders.end(), out.begin() + kOrderTableOffset);
+  std::copy(header.signature.begin(), header.signature.end(), out.begin() + kSignatureOffset);
+}
+
+void report_source_header(Report& report, const SourceHeader& header) {
+  report.say("Processing song %s\n", printable_text(header.title.data(), kTitleSize).c_str());
+  report.say("Song includes following samples:\n");
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    const auto& name = header.samples[i].name;
+    if (name[0] != '\0') {
+      report.say("%d: %s\n", static_cast<int>(i + 1),
+                 printable_text(name.data(), kSampleNameSize).c_str());
+    }
+  }
+  report.say("\n");
+}
+
+std::uint8_t find_highest_pattern(const std::array<std::uint8_t, kOrderCount>& orders,
+                                  std::uint8_t song_length) {
+  const auto played = std::span(orders).first(played_positions(song_length));
+  return played.empty() ? 0 : std::ranges::max(played);
+}
+
+std::uint8_t find_highest_stored_pattern(const std::array<std::uint8_t, kOrderCount>& orders) {
+  return std::ranges::max(orders);
+}
+
+std::uint64_t total_sample_length(const SourceHeader& header) {
+  return std::accumulate(
+      header.samples.begin(), header.samples.end(), std::uint64_t{0},
+      [](std::uint64_t total, const SampleHeader& sample) { return total + sample.length; });
+}
+
+std::uint8_t choose_highest_pattern(const SourceHeader& header,
+                                    std::optional<std::uint64_t> source_size) {
+  const std::uint8_t played = find_highest_pattern(header.orders, header.song_length);
+  if (source_size.has_value()) {
+    const std::uint64_t exact_size =
+        kSourceHeaderSize + kPatternSize * (played + 1ULL) + total_sample_length(header);
+    if (*source_size == exact_size) {
+      return played;
+    }
+  }
+  return find_highest_stored_pattern(header.orders);
+}
+
+}  // namespace qvl

@@ -1,0 +1,78 @@
+// The records at the front of a ProTracker module, how they are read from
+// and written to its 1084 header bytes, and the rules that they imply: which
+// samples loop, how many order positions play, how many patterns follow.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "io/input_stream.h"
+#include "io/report.h"
+#include "protracker/layout.h"
+
+namespace qvl {
+
+// One sample as the header describes it. Lengths are in bytes: a word of the
+// file doubled without wrapping, so they run up to 131070.
+struct SampleHeader {
+  std::array<char, kSampleNameSize + 1> name{};  // always zero-terminated
+  std::uint32_t length = 0;
+  std::uint8_t finetune = 0;
+  std::uint8_t volume = 0;
+  std::uint32_t loop_start = 0;
+  std::uint32_t loop_length = 0;
+};
+
+struct SourceHeader {
+  std::array<char, kTitleSize + 1> title{};          // always zero-terminated
+  std::array<SampleHeader, kSampleCount> samples{};  // samples 1 to 31
+  std::uint8_t song_length = 0;                      // as the file has it, possibly above 128
+  std::uint8_t restart = 0;                          // not kept by a Quarvel module
+  std::array<std::uint8_t, kOrderCount> orders{};
+  std::array<std::uint8_t, kSignatureSize> signature{};
+  std::uint8_t highest_pattern = 0;  // what choose_highest_pattern returns; not in the file
+};
+
+// Reads the 1084 header bytes and fills header (all but highest_pattern),
+// leaving the input at the first pattern. False when the input ends first.
+bool read_source_header(InputStream& input, SourceHeader& header);
+
+// The same 1084 bytes as read_source_header reads, from header. Lengths are
+// halved into words; names and the title keep every byte of their fields.
+void encode_source_header(const SourceHeader& header,
+                          std::span<std::uint8_t, kSourceHeaderSize> out);
+
+// Prints the song title, the named samples and an empty line.
+void report_source_header(Report& report, const SourceHeader& header);
+
+// ProTracker's "no loop" is a loop of one word; a loop of more than 2 bytes
+// plays.
+constexpr bool has_loop(const SampleHeader& sample) { return sample.loop_length > 2; }
+
+// The number of order positions a song length plays: no more than the order
+// table holds.
+constexpr std::uint8_t played_positions(std::uint8_t song_length) {
+  return song_length < kOrderCount ? song_length : static_cast<std::uint8_t>(kOrderCount);
+}
+
+// The highest pattern among the first song_length order positions.
+std::uint8_t find_highest_pattern(const std::array<std::uint8_t, kOrderCount>& orders,
+                                  std::uint8_t song_length);
+
+// The highest pattern among all order positions: trackers save every
+// pattern the order table names, played or not.
+std::uint8_t find_highest_stored_pattern(const std::array<std::uint8_t, kOrderCount>& orders);
+
+// The sum of the samples' lengths: the size of the sample data.
+std::uint64_t total_sample_length(const SourceHeader& header);
+
+// How many patterns the file holds, as the highest pattern number. The
+// highest entry of the whole order table, unless source_size (known for a
+// regular file) says the file holds exactly the patterns that the played
+// positions name.
+std::uint8_t choose_highest_pattern(const SourceHeader& header,
+                                    std::optional<std::uint64_t> source_size);
+
+}  // namespace qvl

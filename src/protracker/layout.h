@@ -1,0 +1,52 @@
+// Where things stand in a 31-sample, 4-channel ProTracker module. Words are
+// big-endian and count 2-byte units.
+//
+//   0     title, 20 bytes
+//   20    31 sample headers of 30 bytes
+//   950   song length
+//   951   restart byte
+//   952   order table, 128 bytes
+//   1080  signature, 4 bytes
+//   1084  patterns of 1024 bytes, then the samples' bytes in sample order
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qvl {
+
+inline constexpr std::size_t kTitleSize = 20;
+inline constexpr std::size_t kSampleCount = 31;
+inline constexpr std::size_t kSampleNameSize = 22;
+inline constexpr std::size_t kOrderCount = 128;
+inline constexpr std::size_t kSignatureSize = 4;
+
+// name, length word, finetune, volume, loop start word, loop length word
+inline constexpr std::size_t kSampleHeaderSize = kSampleNameSize + 2 + 1 + 1 + 2 + 2;
+inline constexpr std::size_t kSampleLengthOffset = 22;
+inline constexpr std::size_t kSampleFinetuneOffset = 24;
+inline constexpr std::size_t kSampleVolumeOffset = 25;
+inline constexpr std::size_t kSampleLoopStartOffset = 26;
+inline constexpr std::size_t kSampleLoopLengthOffset = 28;
+
+inline constexpr std::size_t kSampleHeadersOffset = kTitleSize;
+inline constexpr std::size_t kSongLengthOffset =
+    kSampleHeadersOffset + kSampleCount * kSampleHeaderSize;                         // 950
+inline constexpr std::size_t kRestartOffset = kSongLengthOffset + 1;                 // 951
+inline constexpr std::size_t kOrderTableOffset = kRestartOffset + 1;                 // 952
+inline constexpr std::size_t kSignatureOffset = kOrderTableOffset + kOrderCount;     // 1080
+inline constexpr std::size_t kSourceHeaderSize = kSignatureOffset + kSignatureSize;  // 1084
+
+inline constexpr std::size_t kCellSize = 4;
+inline constexpr std::size_t kChannelCount = 4;
+inline constexpr std::size_t kRowCount = 64;
+inline constexpr std::size_t kCellsPerPattern = kRowCount * kChannelCount;  // 256
+inline constexpr std::size_t kPatternSize = kCellsPerPattern * kCellSize;   // 1024
+
+static_assert(kSampleHeaderSize == 30);
+static_assert(kSampleLoopLengthOffset + 2 == kSampleHeaderSize);
+static_assert(kSongLengthOffset == 950);
+static_assert(kSourceHeaderSize == 1084);
+static_assert(kPatternSize == 1024);
+
+}  // namespace qvl

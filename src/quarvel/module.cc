@@ -1,0 +1,99 @@
+#include "quarvel/module.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "protracker/header.h"
+#include "protracker/periods.h"
+
+namespace qvl {
+namespace {
+
+template <typename... Args>
+std::string format(const char* pattern, Args... args) {
+  char line[160];
+  std::snprintf(line, sizeof line, pattern, args...);
+  return line;
+}
+
+}  // namespace
+
+bool read_quarvel_module(std::span<const std::uint8_t> bytes, QuarvelModule& module) {
+  if (bytes.size() < kTargetHeaderSize) {
+    return false;
+  }
+  module = QuarvelModule{};
+  module.song = decode_song_info(bytes.subspan<kSongInfoOffset, kSongInfoSize>());
+  module.order_block = decode_order_block(bytes.subspan<kOrderBlockOffset, kOrderBlockSize>());
+  std::array<std::uint32_t, kSampleCount> stored{};
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    QuarvelSample& sample = module.samples[i];
+    sample.record =
+        decode_sample_record(bytes.subspan(i * kSampleRecordSize).first<kSampleRecordSize>());
+    sample.stored_length = stored_length_of(sample.record);
+    stored[i] = sample.stored_length;
+  }
+  const SampleSlots slots = lay_out_samples(module.song.highest_pattern, stored);
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    module.samples[i].alignment = slots.alignment[i];
+    module.samples[i].offset = slots.offset[i];
+  }
+  module.expected_size = slots.end;
+  return true;
+}
+
+std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> bytes,
+                                              const QuarvelModule& module) {
+  std::vector<std::string> problems;
+  const std::uint8_t highest = module.song.highest_pattern;
+  const auto& orders = module.order_block.orders;
+  if (bytes.size() != module.expected_size) {
+    problems.push_back(format("the file has %zu bytes; its header describes %u", bytes.size(),
+                              static_cast<unsigned>(module.expected_size)));
+  }
+  if (module.song.song_length > kOrderCount) {
+    problems.push_back(format("song length %d is more than 128", module.song.song_length));
+  }
+  for (std::size_t i = 0; i < played_positions(module.song.song_length); ++i) {
+    if (orders[i] > highest) {
+      problems.push_back(format("order position %zu names pattern %d, above the highest, %d", i,
+                                orders[i], highest));
+    }
+  }
+  if (!std::equal(module.order_block.filler.begin(), module.order_block.filler.end(),
+                  orders.begin())) {
+    problems.emplace_back("bytes 440 to 447 do not repeat the first 8 order entries");
+  }
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    const QuarvelSample& sample = module.samples[i];
+    const std::uint16_t paragraph = start_paragraph_of(sample.offset);
+    if (sample.record.start_paragraph != paragraph) {
+      problems.push_back(format("sample %zu starts at paragraph %u; the layout puts it at %u",
+                                i + 1, sample.record.start_paragraph, paragraph));
+    }
+    if (sample.record.loop_flag > 1) {
+      problems.push_back(format("sample %zu has loop flag %u", i + 1, sample.record.loop_flag));
+    }
+    if (sample.record.last_index % 2 == 0 && sample.record.last_index != 0) {
+      problems.push_back(
+          format("sample %zu has an odd stored length, %u", i + 1, sample.stored_length));
+    }
+  }
+  const std::size_t patterns_end =
+      std::min<std::size_t>(bytes.size(), sample_block_offset(highest));
+  std::size_t bad_notes = 0;
+  std::size_t first_bad = 0;
+  for (std::size_t cell = kTargetHeaderSize; cell + kCellSize <= patterns_end; cell += kCellSize) {
+    if (bytes[cell + kCellNoteOffset] > kNoteCount) {
+      first_bad = bad_notes == 0 ? cell : first_bad;
+      ++bad_notes;
+    }
+  }
+  if (bad_notes != 0) {
+    problems.push_back(
+        format("%zu note numbers above 36, the first at offset %zu", bad_notes, first_bad));
+  }
+  return problems;
+}
+
+}  // namespace qvl

@@ -1,0 +1,39 @@
+// Reads a Quarvel 1.0 module back: its header fields, where its patterns and
+// samples lie, and every way in which it breaks the layout that the
+// converter writes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "quarvel/header.h"
+
+namespace qvl {
+
+struct QuarvelSample {
+  SampleRecord record;
+  std::uint32_t stored_length = 0;  // from the last index
+  std::uint32_t offset = 0;         // where the layout puts its first byte
+  std::uint8_t alignment = 0;       // zero bytes before it
+};
+
+struct QuarvelModule {
+  std::array<QuarvelSample, kSampleCount> samples{};
+  SongInfo song;
+  OrderBlock order_block;
+  std::uint32_t expected_size = 0;  // what the layout adds up to
+};
+
+// Parses the 448-byte header and lays the samples out as the converter
+// does. False when bytes is shorter than a header.
+bool read_quarvel_module(std::span<const std::uint8_t> bytes, QuarvelModule& module);
+
+// The ways in which bytes departs from the layout that its own header
+// describes, one line each; empty for a well-formed module.
+std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> bytes,
+                                              const QuarvelModule& module);
+
+}  // namespace qvl
