@@ -101,6 +101,25 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> round_trip_module
   build::set_sample_data(cut_loop.samples[3], long_data);
   build::set_loop(cut_loop.samples[3], 65532, 200);
   modules.emplace_back("cut-loop", build::build_module(cut_loop));
+
+  // A sample without a loop whose loop length is 0 words rather than 1; a
+  // player may tell the two apart, so the original sounds different from the
+  // rebuilt module. Here it leaves the period limits of Amiga modules off, and
+  // a portamento then runs past the highest note.
+  auto loop_length_0 = tiny_song();
+  std::vector<std::uint8_t> wave(1000);
+  std::iota(wave.begin(), wave.end(), 0);
+  build::set_sample_data(loop_length_0.samples[0], wave);
+  build::set_loop(loop_length_0.samples[0], 0, 1000);
+  loop_length_0.samples[1].loop_length_words = 0;
+  loop_length_0.samples[1].loop_start_words = 0;
+  build::Pattern climb{};
+  build::put_cell(climb, 0, 0, build::encode_cell(PeriodTable[35], 1, 0x1, 0x10));
+  for (unsigned row = 1; row < 32; ++row) {
+    build::put_cell(climb, row, 0, build::encode_cell(0, 0, 0x1, 0x10));
+  }
+  loop_length_0.patterns = {climb};
+  modules.emplace_back("loop-length-0", build::build_module(loop_length_0));
   return modules;
 }
 
@@ -301,12 +320,12 @@ TEST(Listening, RebuiltSongsSoundTheSameInARealPlayer) {
     ASSERT_TRUE(reduced_audio && rebuilt_audio);
     ASSERT_GT(reduced_audio->size(), 44100U);  // more than a quarter second of sound
     EXPECT_TRUE(*reduced_audio == *rebuilt_audio);
-    if (name == "example") {
+    if (name == "example" || name == "loop-length-0") {
       // The example loses nothing audible at all: not even its title and
-      // names are heard.
+      // names are heard. A loop length of 0 is lost, and heard.
       const auto original_audio = render(dir / "original.mod", dir / "original.pcm");
       ASSERT_TRUE(original_audio);
-      EXPECT_TRUE(*original_audio == *rebuilt_audio);
+      EXPECT_EQ(*original_audio == *rebuilt_audio, name == "example");
     }
   }
 }
