@@ -91,8 +91,8 @@ TEST(QuarvelInput, LongerThanAnyModuleIsRefused) {
 // A sample header field of a ProTracker module, in bytes.
 std::uint32_t field(const std::vector<std::uint8_t>& module, std::size_t sample,
                     std::size_t offset) {
-  return 2U * decode_be16(module.data() + kSampleHeadersOffset +
-                          (sample - 1) * kSampleHeaderSize + offset);
+  return 2U * decode_be16(module.data() + kSampleHeadersOffset + (sample - 1) * kSampleHeaderSize +
+                          offset);
 }
 
 TEST(ImpossibleLoop, IsAProblemAndIsRebuiltWithinItsSample) {

@@ -46,7 +46,8 @@ std::array<std::uint8_t, kOrderCount> orders_within_patterns(const QuarvelModule
   const std::uint8_t highest = module.song.highest_pattern;
   std::array<std::uint8_t, kOrderCount> orders = module.order_block.orders;
   const std::size_t played = played_positions(module.song.song_length);
-  const bool played_reach_highest = find_highest_pattern(orders, module.song.song_length) >= highest;
+  const bool played_reach_highest =
+      find_highest_pattern(orders, module.song.song_length) >= highest;
   for (std::size_t i = 0; i < kOrderCount; ++i) {
     if (i < played || !played_reach_highest) {
       orders[i] = std::min(orders[i], highest);
