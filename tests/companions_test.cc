@@ -123,6 +123,28 @@ std::vector<RoundTripModule> round_trip_modules() {
   build::set_loop(cut_loop_rebuilt.samples[3], 65532, 4);
   modules.push_back(
       {"cut-loop", build::build_module(cut_loop), build::build_module(cut_loop_rebuilt)});
+
+  // A sample without a loop whose loop length is 0 words rather than 1; a
+  // player may tell the two apart, so the original sounds different from the
+  // rebuilt module. Here it leaves the period limits of Amiga modules off, and
+  // a portamento then runs past the highest note.
+  auto loop_length_0 = tiny_song();
+  std::vector<std::uint8_t> wave(1000);
+  std::iota(wave.begin(), wave.end(), 0);
+  build::set_sample_data(loop_length_0.samples[0], wave);
+  build::set_loop(loop_length_0.samples[0], 0, 1000);
+  loop_length_0.samples[1].loop_length_words = 0;
+  loop_length_0.samples[1].loop_start_words = 0;
+  build::Pattern climb{};
+  build::put_cell(climb, 0, 0, build::encode_cell(PeriodTable[35], 1, 0x1, 0x10));
+  for (unsigned row = 1; row < 32; ++row) {
+    build::put_cell(climb, row, 0, build::encode_cell(0, 0, 0x1, 0x10));
+  }
+  loop_length_0.patterns = {climb};
+  auto loop_length_0_rebuilt = without_names(loop_length_0);
+  loop_length_0_rebuilt.samples[1].loop_length_words = 1;
+  modules.push_back({"loop-length-0", build::build_module(loop_length_0),
+                     build::build_module(loop_length_0_rebuilt)});
   return modules;
 }
 
@@ -323,12 +345,12 @@ TEST(Listening, RebuiltSongsSoundTheSameInARealPlayer) {
     ASSERT_TRUE(reduced_audio && rebuilt_audio);
     ASSERT_GT(reduced_audio->size(), 44100U);  // more than a quarter second of sound
     EXPECT_TRUE(*reduced_audio == *rebuilt_audio);
-    if (m.name == "example") {
+    if (m.name == "example" || m.name == "loop-length-0") {
       // The example loses nothing audible at all: not even its title and
-      // names are heard.
+      // names are heard. A loop length of 0 is lost, and heard.
       const auto original_audio = render(dir / "original.mod", dir / "original.pcm");
       ASSERT_TRUE(original_audio);
-      EXPECT_TRUE(*original_audio == *rebuilt_audio);
+      EXPECT_EQ(*original_audio == *rebuilt_audio, m.name == "example");
     }
   }
 }
