@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "convert/soundtracker.h"
 #include "protracker/periods.h"
 #include "quarvel/layout.h"
 
@@ -46,7 +47,8 @@ bool convert_cell(const std::uint8_t* source, std::uint8_t* target) {
 }
 
 std::uint32_t convert_patterns(InputStream& input, OutputStream& output,
-                               const SourceHeader& header) {
+                               const SourceHeader& header,
+                               std::optional<SoundtrackerDialect> dialect) {
   // Whole patterns at a time, straight from the input's buffer into the
   // output's.
   constexpr std::size_t kChunk = 64 * kPatternSize;
@@ -70,6 +72,9 @@ std::uint32_t convert_patterns(InputStream& input, OutputStream& output,
       off_table += convert_one_cell(cut.data(), target + done);
       done += kCellSize;
       std::fill(target + done, target + chunk, 0);
+    }
+    if (dialect.has_value()) {
+      translate_effects({target, chunk}, *dialect);
     }
     input.consume(source.size());
     output.commit(chunk);
