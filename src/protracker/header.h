@@ -40,6 +40,7 @@ struct SourceHeader {
 
 // Reads the 1084 header bytes and fills header (all but highest_pattern),
 // leaving the input at the first pattern. False when the input ends first.
+// Used by tests.
 bool read_source_header(InputStream& input, SourceHeader& header);
 
 // Fills header (all but highest_pattern) from the 1084 header bytes.
