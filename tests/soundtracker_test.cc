@@ -6,6 +6,7 @@
 
 #include "e2e_fixtures.h"
 #include "io/input_stream.h"
+#include "largest_module.h"
 #include "player.h"
 #include "program_runner.h"
 #include "protracker/soundtracker.h"
@@ -50,7 +51,8 @@ build::ModuleSpec soundtracker_song() {
   for (unsigned p = 0; p < 2; ++p) {
     build::Pattern pattern{};
     for (unsigned row = 0; row < 64; ++row) {
-      build::put_cell(pattern, row, 0, build::encode_cell(PeriodTable[(row + 5 * p) % 24], 1, 0, 0));
+      build::put_cell(pattern, row, 0,
+                      build::encode_cell(PeriodTable[(row + 5 * p) % 24], 1, 0, 0));
       if (row % 8 == 0) {
         build::put_cell(pattern, row, 1, build::encode_cell(PeriodTable[12 + row / 8], 2, 0, 0));
       }
@@ -84,30 +86,48 @@ void put_effects(build::ModuleSpec& spec, std::initializer_list<PlacedEffect> ef
 // numbers its own way.
 build::ModuleSpec ultimate_song() {
   auto spec = soundtracker_song();
-  put_effects(spec, {{4, 0x1, 0x37}, {12, 0x2, 0x03}, {20, 0x2, 0x20}, {28, 0x0, 0x02},
-                     {36, 0x4, 0x44}, {44, 0x1, 0x47}});
+  put_effects(spec, {{4, 0x1, 0x37},
+                     {12, 0x2, 0x03},
+                     {20, 0x2, 0x20},
+                     {28, 0x0, 0x02},
+                     {36, 0x4, 0x44},
+                     {44, 0x1, 0x47}});
   return spec;
 }
 
 build::ModuleSpec early_song() {
   auto spec = soundtracker_song();
-  put_effects(spec, {{4, 0xC, 0xC0}, {10, 0xD, 0x02}, {20, 0xD, 0x02}, {30, 0xD, 0x20},
-                     {40, 0xE, 0x03}, {50, 0xF, 0x24}, {56, 0x1, 0x10}});
+  put_effects(spec, {{4, 0xC, 0xC0},
+                     {10, 0xD, 0x02},
+                     {20, 0xD, 0x02},
+                     {30, 0xD, 0x20},
+                     {40, 0xE, 0x03},
+                     {50, 0xF, 0x24},
+                     {56, 0x1, 0x10}});
   return spec;
 }
 
 build::ModuleSpec middle_song() {
   auto spec = soundtracker_song();
-  build::set_sample_data(spec.samples[0], triangle(10002, 40, 90));  // longer than the first allowed
-  put_effects(spec, {{4, 0xD, 0x02}, {20, 0xD, 0x02}, {30, 0xD, 0x20}, {40, 0xE, 0x01},
-                     {44, 0xE, 0x02}, {50, 0xC, 0x30}});
+  build::set_sample_data(spec.samples[0],
+                         triangle(10002, 40, 90));  // longer than the first allowed
+  put_effects(spec, {{4, 0xD, 0x02},
+                     {20, 0xD, 0x02},
+                     {30, 0xD, 0x20},
+                     {40, 0xE, 0x01},
+                     {44, 0xE, 0x02},
+                     {50, 0xC, 0x30}});
   return spec;
 }
 
 build::ModuleSpec late_song() {
   auto spec = soundtracker_song();
-  put_effects(spec, {{4, 0xC, 0x50}, {8, 0xE, 0x02}, {12, 0xF, 0x13}, {16, 0x3, 0x08},
-                     {20, 0xA, 0x01}, {40, 0xD, 0x10}});
+  put_effects(spec, {{4, 0xC, 0x50},
+                     {8, 0xE, 0x02},
+                     {12, 0xF, 0x13},
+                     {16, 0x3, 0x08},
+                     {20, 0xA, 0x01},
+                     {40, 0xD, 0x10}});
   return spec;
 }
 
@@ -127,7 +147,8 @@ struct Fixture {
 };
 
 const Fixture kFixtures[] = {
-    {"ultimate", ultimate_song, Dialect::ultimate, "Ultimate Soundtracker", "Ultimate Soundtracker"},
+    {"ultimate", ultimate_song, Dialect::ultimate, "Ultimate Soundtracker",
+     "Ultimate Soundtracker"},
     {"early", early_song, Dialect::early, "Soundtracker II to VI", "Defjam Soundtracker III"},
     {"middle", middle_song, Dialect::middle, "Soundtracker IX or Master Soundtracker",
      "Master Soundtracker"},
@@ -276,9 +297,10 @@ TEST(Soundtracker, NearMissesKeepTodaysReading) {
   } cases[] = {
       {"as built", nullptr, nullptr, true},
       {"a control byte in the title", [](Spec& s) { s.title = "old\x01song"; }, nullptr, false},
-      {"a control byte behind the title's end", [](Spec& s) { s.title = std::string("old\0\x01", 5); },
-       nullptr, true},
-      {"a byte above 0x7E in a name", [](Spec& s) { s.samples[4].name = "caf\xe9"; }, nullptr, false},
+      {"a control byte behind the title's end",
+       [](Spec& s) { s.title = std::string("old\0\x01", 5); }, nullptr, true},
+      {"a byte above 0x7E in a name", [](Spec& s) { s.samples[4].name = "caf\xe9"; }, nullptr,
+       false},
       {"a finetune", [](Spec& s) { s.samples[2].finetune = 1; }, nullptr, false},
       {"volume 65", [](Spec& s) { s.samples[2].volume = 65; }, nullptr, false},
       {"volume 64", [](Spec& s) { s.samples[2].volume = 64; }, nullptr, true},
@@ -286,12 +308,12 @@ TEST(Soundtracker, NearMissesKeepTodaysReading) {
        [](Spec& s) { build::set_sample_data(s.samples[2], Bytes(65538)); }, nullptr, false},
       {"a sample of 32768 words",
        [](Spec& s) { build::set_sample_data(s.samples[2], Bytes(65536)); }, nullptr, true},
-      {"a loop ending behind its sample", [](Spec& s) { build::set_byte_loop(s.samples[1], 602, 600); },
-       nullptr, false},
-      {"a loop ending with its sample", [](Spec& s) { build::set_byte_loop(s.samples[1], 600, 600); },
+      {"a loop ending behind its sample",
+       [](Spec& s) { build::set_byte_loop(s.samples[1], 602, 600); }, nullptr, false},
+      {"a loop ending with its sample",
+       [](Spec& s) { build::set_byte_loop(s.samples[1], 600, 600); }, nullptr, true},
+      {"a loop of one word anywhere", [](Spec& s) { build::set_byte_loop(s.samples[1], 5000, 2); },
        nullptr, true},
-      {"a loop of one word anywhere",
-       [](Spec& s) { build::set_byte_loop(s.samples[1], 5000, 2); }, nullptr, true},
       {"every volume 0",
        [](Spec& s) {
          for (auto& sample : s.samples) {
@@ -323,8 +345,8 @@ TEST(Soundtracker, NearMissesKeepTodaysReading) {
        },
        nullptr, false},
       {"one byte more", nullptr, [](Bytes& b) { b.push_back(0); }, false},
-      {"cut by more than a 32nd", nullptr,
-       [](Bytes& b) { b.resize(b.size() - b.size() / 32 - 8); }, false},
+      {"cut by more than a 32nd", nullptr, [](Bytes& b) { b.resize(b.size() - b.size() / 32 - 8); },
+       false},
       {"shorter than a header and a pattern", nullptr, [](Bytes& b) { b.resize(1623); }, false},
       {"a pattern named behind the song, not held", [](Spec& s) { s.orders[5] = 2; }, nullptr,
        true},
@@ -374,11 +396,11 @@ TEST(Soundtracker, OnlyWithoutASignatureAndWithAKnownSize) {
 
   ScratchDirectory dir;
   write_bytes(dir / "old.mod", module);
-  const RunResult piped = run_program(
-      "/bin/sh",
-      {"-c", std::string("mkfifo pipe.mod && (cat old.mod > pipe.mod &) && ") + QVLCONV_PATH +
-                 " pipe.mod"},
-      dir.path());
+  const RunResult piped =
+      run_program("/bin/sh",
+                  {"-c", std::string("mkfifo pipe.mod && (cat old.mod > pipe.mod &) && ") +
+                             QVLCONV_PATH + " pipe.mod"},
+                  dir.path());
   EXPECT_EQ(piped.output.find("15-sample"), std::string::npos) << piped.output;
   EXPECT_NE(piped.output.find("Warning: unknown signature"), std::string::npos);
 }
@@ -390,6 +412,17 @@ TEST(Soundtracker, No31SampleModuleIsTakenForOne) {
     for (auto spec : {tiny_song(), sweep_song()}) {
       spec.signature = std::string(signature, 4);
       modules.emplace_back(spec.title + " " + signature, build::build_module(spec));
+    }
+  }
+  modules.emplace_back("largest", build::build_module(build::largest_module()));
+  // Cut short anywhere, as the truncation tests cut them.
+  for (auto spec : {tiny_song(), sweep_song()}) {
+    spec.signature = "????";
+    const auto whole = build::build_module(spec);
+    for (std::size_t size = kSourceHeaderSize; size < whole.size(); size += 37) {
+      modules.emplace_back(
+          spec.title + " cut to " + std::to_string(size),
+          std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size)));
     }
   }
   ScratchDirectory dir;

@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
   long_sample.samples[5].length_words = 0xFFFF;
   long_sample.samples[5].loop_start_words = 0x8000;
   long_sample.samples[5].loop_length_words = 0x7FFF;
-  ok = qvl::build::write_file(dir + "/long-sample.mod", qvl::build::build_module(long_sample)) && ok;
+  ok =
+      qvl::build::write_file(dir + "/long-sample.mod", qvl::build::build_module(long_sample)) && ok;
   if (!ok) {
     std::fprintf(stderr, "make_seeds: can't write into %s\n", argv[1]);
     return 1;

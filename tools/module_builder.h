@@ -1,6 +1,6 @@
-// Builds 31-sample ProTracker modules (and the older 15-sample ones) in memory, field by field, so that
-// tests, the example song, the fuzzer's seeds and the benchmark input are
-// all made from readable code rather than committed binaries.
+// Builds 31-sample ProTracker modules (and the older 15-sample ones) in memory, field by field, so
+// that tests, the example song, the fuzzer's seeds and the benchmark input are all made from
+// readable code rather than committed binaries.
 #pragma once
 
 #include <array>
@@ -21,7 +21,7 @@ struct ModuleSample {
   std::uint16_t length_words = 0;
   std::uint8_t finetune = 0;
   std::uint8_t volume = 64;
-  std::uint16_t loop_start_words = 0;  // counts bytes in a 15-sample module
+  std::uint16_t loop_start_words = 0;   // counts bytes in a 15-sample module
   std::uint16_t loop_length_words = 1;  // 1 word: no loop
   // Written to the sample data as they are; normally 2 × length_words bytes.
   std::vector<std::uint8_t> data;

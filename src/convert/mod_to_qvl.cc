@@ -76,13 +76,13 @@ std::optional<Outcome> read_header(InputStream& input, std::optional<std::uint64
   decode_source_header(front.first<kSourceHeaderSize>(), header);
   signature = classify_signature(header.signature);
   if (signature.kind == SignatureKind::unknown && source_size.has_value()) {
-    SourceHeader old_header;
-    soundtracker = recognise_soundtracker(input, *source_size, header, old_header);
+    SourceHeader fifteen;
+    soundtracker = recognise_soundtracker(input, *source_size, header, fifteen);
     if (input.error() != 0) {
       return Outcome::read_failed;
     }
     if (soundtracker.has_value()) {
-      header = old_header;
+      header = fifteen;
       return std::nullopt;
     }
   }

@@ -46,8 +46,7 @@ bool convert_cell(const std::uint8_t* source, std::uint8_t* target) {
   return convert_one_cell(source, target) == 0;
 }
 
-std::uint32_t convert_patterns(InputStream& input, OutputStream& output,
-                               const SourceHeader& header,
+std::uint32_t convert_patterns(InputStream& input, OutputStream& output, const SourceHeader& header,
                                std::optional<SoundtrackerDialect> dialect) {
   // Whole patterns at a time, straight from the input's buffer into the
   // output's.

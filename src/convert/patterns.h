@@ -20,8 +20,7 @@ bool convert_cell(const std::uint8_t* source, std::uint8_t* target);
 // Converts patterns 0 to the header's highest pattern; the effects of a
 // 15-sample module are translated from its dialect. Returns how many cells
 // had a period off the table.
-std::uint32_t convert_patterns(InputStream& input, OutputStream& output,
-                               const SourceHeader& header,
+std::uint32_t convert_patterns(InputStream& input, OutputStream& output, const SourceHeader& header,
                                std::optional<SoundtrackerDialect> dialect = std::nullopt);
 
 }  // namespace qvl

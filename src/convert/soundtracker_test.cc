@@ -96,7 +96,8 @@ TEST(SoundtrackerDialect, ChosenByTheEvidence) {
     build::Pattern pattern;
     Dialect want;
   } cases[] = {
-      {"arpeggio and slides", &disks, pattern_with({{1, 0x37, 0}, {2, 0x03, 1}}), Dialect::ultimate},
+      {"arpeggio and slides", &disks, pattern_with({{1, 0x37, 0}, {2, 0x03, 1}}),
+       Dialect::ultimate},
       {"the tempo byte, with disk names", &disks_tempo, pattern_with({{1, 0x47, 0}}),
        Dialect::ultimate},
       {"the tempo byte, without", &plain_tempo, pattern_with({{1, 0x10, 0}}), Dialect::early},

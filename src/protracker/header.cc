@@ -101,11 +101,10 @@ std::uint8_t find_highest_stored_pattern(const std::array<std::uint8_t, kOrderCo
 }
 
 std::uint64_t total_sample_length(const SourceHeader& header) {
-  return std::accumulate(
-      header.samples.begin(), header.samples.end(), std::uint64_t{0},
-      [](std::uint64_t total, const SampleHeader& sample) {
-        return total + sample.unheard + sample.length;
-      });
+  return std::accumulate(header.samples.begin(), header.samples.end(), std::uint64_t{0},
+                         [](std::uint64_t total, const SampleHeader& sample) {
+                           return total + sample.unheard + sample.length;
+                         });
 }
 
 std::uint8_t choose_highest_pattern(const SourceHeader& header,

@@ -58,8 +58,9 @@ std::uint64_t layout_size(std::uint64_t header_size, std::uint64_t pattern_size,
 // 8 channels and the same header bytes would be.
 bool has_31_sample_size(const SourceHeader& as_31, std::uint64_t file_size) {
   const std::uint64_t samples = total_sample_length(as_31);
-  const std::array<std::uint8_t, 2> highest = {find_highest_pattern(as_31.orders, as_31.song_length),
-                                               find_highest_stored_pattern(as_31.orders)};
+  const std::array<std::uint8_t, 2> highest = {
+      find_highest_pattern(as_31.orders, as_31.song_length),
+      find_highest_stored_pattern(as_31.orders)};
   for (const std::uint64_t channels : kOtherLayoutChannels) {
     for (const std::uint8_t pattern : highest) {
       const std::uint64_t pattern_size = kRowCount * channels * kCellSize;
@@ -176,8 +177,8 @@ bool soundtracker_header_fits(const SourceHeader& header, std::uint64_t file_siz
     some_bytes = some_bytes || sample.length != 0;
     some_volume = some_volume || sample.volume != 0;
   }
-  if (!some_bytes || !some_volume || header.song_length == 0 ||
-      header.song_length > kOrderCount || header.restart > kHighestTempo ||
+  if (!some_bytes || !some_volume || header.song_length == 0 || header.song_length > kOrderCount ||
+      header.restart > kHighestTempo ||
       find_highest_stored_pattern(header.orders) > kSoundtrackerHighestPattern) {
     return false;
   }
@@ -271,7 +272,7 @@ SoundtrackerDialect choose_dialect(const SourceHeader& header,
 std::optional<SoundtrackerModule> recognise_soundtracker(InputStream& input,
                                                          std::uint64_t file_size,
                                                          const SourceHeader& as_31,
-                                                         SourceHeader& header) {
+                                                         SourceHeader& fifteen) {
   const std::span<const std::uint8_t> front = input.peek(kSourceHeaderSize);
   if (front.size() < kSourceHeaderSize) {
     return std::nullopt;
@@ -298,7 +299,7 @@ std::optional<SoundtrackerModule> recognise_soundtracker(InputStream& input,
     return std::nullopt;
   }
   const SoundtrackerModule module{choose_dialect(candidate, patterns), candidate.restart};
-  header = candidate;
+  fifteen = candidate;
   input.consume(kSoundtrackerHeaderSize);
   return module;
 }

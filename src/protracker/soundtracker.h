@@ -27,7 +27,7 @@ namespace qvl {
 
 inline constexpr std::size_t kSoundtrackerSampleCount = 15;
 inline constexpr std::size_t kSoundtrackerSongLengthOffset =
-    kSampleHeadersOffset + kSoundtrackerSampleCount * kSampleHeaderSize;       // 470
+    kSampleHeadersOffset + kSoundtrackerSampleCount * kSampleHeaderSize;                    // 470
 inline constexpr std::size_t kSoundtrackerTempoOffset = kSoundtrackerSongLengthOffset + 1;  // 471
 inline constexpr std::size_t kSoundtrackerOrderTableOffset = kSoundtrackerTempoOffset + 1;  // 472
 inline constexpr std::size_t kSoundtrackerHeaderSize =
@@ -71,13 +71,13 @@ void encode_soundtracker_header(const SourceHeader& header,
 // Looks at the front of a file of file_size bytes (its header and its
 // patterns, peeked, not consumed) and decides whether it is a 15-sample
 // module. as_31 is the same file's 1084 header bytes read as a 31-sample
-// module. When it is one, fills header (highest_pattern included), consumes
+// module. When it is one, fills fifteen (highest_pattern included), consumes
 // the 600 header bytes and returns what the conversion needs; otherwise the
 // input stands where it stood.
 std::optional<SoundtrackerModule> recognise_soundtracker(InputStream& input,
                                                          std::uint64_t file_size,
                                                          const SourceHeader& as_31,
-                                                         SourceHeader& header);
+                                                         SourceHeader& fifteen);
 
 // The header and size part of the rule, for a decoded 600-byte header with
 // its highest pattern chosen. Used by tests.
