@@ -479,5 +479,34 @@ TEST(Listening, SoundtrackerModulesSoundTheSameRebuilt) {
   }
 }
 
+// Every tempo byte a module may have: qvlconv warns exactly for the values
+// at which the player plays the song at another speed than the default.
+TEST(Listening, TempoWarningExactlyWhereThePlayerChangesTheSpeed) {
+  if (!player_installed()) {
+    GTEST_SKIP() << "openmpt123 is not installed (Debian package openmpt123)";
+  }
+  ScratchDirectory dir;
+  auto spec = ultimate_song();
+  write_bytes(dir / "default.mod", build::build_module(spec));
+  const std::string default_length = player_info(dir / "default.mod", "Duration...: ");
+  ASSERT_FALSE(default_length.empty());
+  std::vector<int> warned;
+  std::vector<int> other_speed;
+  for (int tempo = 0; tempo <= 220; ++tempo) {
+    spec.tempo = static_cast<std::uint8_t>(tempo);
+    write_bytes(dir / "old.mod", build::build_module(spec));
+    if (player_info(dir / "old.mod", "Duration...: ") != default_length) {
+      other_speed.push_back(tempo);
+    }
+    const RunResult run = run_qvlconv({"old.mod"}, dir.path());
+    ASSERT_EQ(run.status, 0);
+    if (run.output.find("Warning: tempo byte") != std::string::npos) {
+      warned.push_back(tempo);
+    }
+  }
+  EXPECT_EQ(warned, other_speed);
+  EXPECT_EQ(warned.size(), 219U);  // all but 0 and 120
+}
+
 }  // namespace
 }  // namespace qvl::testing

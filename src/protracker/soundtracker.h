@@ -80,7 +80,7 @@ std::optional<SoundtrackerModule> recognise_soundtracker(InputStream& input,
                                                          SourceHeader& fifteen);
 
 // The header and size part of the rule, for a decoded 600-byte header with
-// its highest pattern chosen. Used by tests.
+// its highest pattern chosen.
 bool soundtracker_header_fits(const SourceHeader& header, std::uint64_t file_size,
                               const SourceHeader& as_31);
 
