@@ -70,6 +70,32 @@ int main(int argc, char** argv) {
   empty.patterns.resize(1);
   seeds.emplace_back("empty.mod", empty);
 
+  // 15-sample modules: one of the first tracker's effects with a tempo byte,
+  // one of the later effects with a loop from an odd byte, and one whose loop
+  // ends behind its sample, which is no such module.
+  ModuleSpec ultimate = base();
+  ultimate.fifteen_samples = true;
+  ultimate.tempo = 100;
+  ultimate.samples[3] = {};
+  qvl::build::set_byte_loop(ultimate.samples[1], 11, 30);
+  for (auto& pattern : ultimate.patterns) {
+    pattern = {};
+    qvl::build::put_cell(pattern, 0, 0, encode_cell(856, 1, 0x1, 0x37));
+    qvl::build::put_cell(pattern, 1, 1, encode_cell(113, 2, 0x2, 0x03));
+    qvl::build::put_cell(pattern, 2, 2, encode_cell(428, 2, 0x2, 0x20));
+  }
+  seeds.emplace_back("soundtracker-ultimate.mod", ultimate);
+  ModuleSpec late = base();
+  late.fifteen_samples = true;
+  late.samples[3] = {};
+  qvl::build::set_byte_loop(late.samples[1], 11, 30);
+  late.patterns[1][2] = 0x0D;  // a pattern break at row 0
+  late.patterns[1][3] = 0x10;
+  seeds.emplace_back("soundtracker-late.mod", late);
+  ModuleSpec loop_past_end = late;
+  qvl::build::set_byte_loop(loop_past_end.samples[1], 41, 30);
+  seeds.emplace_back("not-soundtracker.mod", loop_past_end);
+
   bool ok = true;
   for (const auto& [name, spec] : seeds) {
     ok = qvl::build::write_file(dir + "/" + name, qvl::build::build_module(spec)) && ok;
@@ -82,7 +108,8 @@ int main(int argc, char** argv) {
   long_sample.samples[5].length_words = 0xFFFF;
   long_sample.samples[5].loop_start_words = 0x8000;
   long_sample.samples[5].loop_length_words = 0x7FFF;
-  ok = qvl::build::write_file(dir + "/long-sample.mod", qvl::build::build_module(long_sample)) && ok;
+  ok =
+      qvl::build::write_file(dir + "/long-sample.mod", qvl::build::build_module(long_sample)) && ok;
   if (!ok) {
     std::fprintf(stderr, "make_seeds: can't write into %s\n", argv[1]);
     return 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "convert/soundtracker.h"
 #include "protracker/periods.h"
 #include "quarvel/layout.h"
 
@@ -45,8 +46,8 @@ bool convert_cell(const std::uint8_t* source, std::uint8_t* target) {
   return convert_one_cell(source, target) == 0;
 }
 
-std::uint32_t convert_patterns(InputStream& input, OutputStream& output,
-                               const SourceHeader& header) {
+std::uint32_t convert_patterns(InputStream& input, OutputStream& output, const SourceHeader& header,
+                               std::optional<SoundtrackerDialect> dialect) {
   // Whole patterns at a time, straight from the input's buffer into the
   // output's.
   constexpr std::size_t kChunk = 64 * kPatternSize;
@@ -70,6 +71,9 @@ std::uint32_t convert_patterns(InputStream& input, OutputStream& output,
       off_table += convert_one_cell(cut.data(), target + done);
       done += kCellSize;
       std::fill(target + done, target + chunk, 0);
+    }
+    if (dialect.has_value()) {
+      translate_effects({target, chunk}, *dialect);
     }
     input.consume(source.size());
     output.commit(chunk);
