@@ -18,7 +18,8 @@ void show_module(Report& report, const std::string& name, std::size_t size,
   report.say("Highest pattern: %d\n", module.highest_pattern);
   std::string orders;
   for (std::size_t i = 0; i < module.song_length && i < kOrderCount; ++i) {
-    orders += " " + std::to_string(module.orders[i]);
+    orders += ' ';
+    orders += std::to_string(module.orders[i]);
   }
   report.say("Order list:%s\n", orders.c_str());
   report.say("Sample   Offset  Length  Loop           Volume  Finetune\n");
