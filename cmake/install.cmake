@@ -33,8 +33,9 @@ if(QVL_DEBIAN_LAYOUT)
     list(APPEND qvl_compressed ${copy}.gz)
   endforeach()
   add_custom_target(compressed_docs ALL DEPENDS ${qvl_compressed})
-  list(TRANSFORM qvl_man_pages REPLACE "^.*/([^/]*)$" "${PROJECT_BINARY_DIR}/compressed/\\1.gz")
-  install(FILES ${qvl_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  list(TRANSFORM qvl_man_pages REPLACE "^.*/([^/]*)$" "${PROJECT_BINARY_DIR}/compressed/\\1.gz"
+    OUTPUT_VARIABLE qvl_compressed_man_pages)
+  install(FILES ${qvl_compressed_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/compressed/changelog.gz README.md
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
