@@ -60,8 +60,7 @@ std::vector<std::string> write_songs(const fs::path& directory) {
     build::set_sample_data(spec.samples[5], std::vector<std::uint8_t>(2000U * k + 2, k * 7));
     spec.orders[1] = static_cast<std::uint8_t>(k % 3);
     names.push_back("song" + std::to_string(k));
-    write_bytes(directory / "music" / (names.back() + ".mod"),
-                build::build_module(spec));
+    write_bytes(directory / "music" / (names.back() + ".mod"), build::build_module(spec));
   }
   return names;
 }
@@ -103,9 +102,8 @@ TEST(Batch, ReadmeMakefileWithParallelJobsGivesTheTargetsOfSingleRuns) {
   const std::vector<std::string> names = write_songs(dir.path());
   std::ofstream(dir / "Makefile") << readme_block("make");
 
-  ASSERT_TRUE(shell("cd '" + dir.path().string() + "' && make -j" +
-                    std::to_string(kModuleCount) + " QVLCONV='" + QVLCONV_PATH +
-                    "' music > make.log 2>&1"))
+  ASSERT_TRUE(shell("cd '" + dir.path().string() + "' && make -j" + std::to_string(kModuleCount) +
+                    " QVLCONV='" + QVLCONV_PATH + "' music > make.log 2>&1"))
       << text_of(dir / "make.log");
   expect_same_as_one_by_one(names, dir / "music", dir / "music");
 }
@@ -116,9 +114,9 @@ TEST(Batch, ReadmeXargsLineGivesTheTargetsOfSingleRuns) {
   const std::string bin = fs::path(QVLCONV_PATH).parent_path().string();
 
   // As many jobs as modules, whatever the machine's processor count.
-  ASSERT_TRUE(shell("cd '" + dir.path().string() + "' && PATH='" + bin + "':\"$PATH\" && nproc() { echo " +
-                    std::to_string(kModuleCount) + "; } && " + readme_xargs_line() +
-                    " > xargs.log 2>&1"))
+  ASSERT_TRUE(shell("cd '" + dir.path().string() + "' && PATH='" + bin +
+                    "':\"$PATH\" && nproc() { echo " + std::to_string(kModuleCount) + "; } && " +
+                    readme_xargs_line() + " > xargs.log 2>&1"))
       << text_of(dir / "xargs.log");
   expect_same_as_one_by_one(names, dir / "music", dir.path());
 }

@@ -94,16 +94,24 @@ std::string decode_literal(const std::string& source, std::size_t& i) {
     }
     const char escape = source[++i];
     switch (escape) {
-      case 'n': bytes += '\n'; break;
-      case 't': bytes += '\t'; break;
-      case '0': bytes += '\0'; break;
+      case 'n':
+        bytes += '\n';
+        break;
+      case 't':
+        bytes += '\t';
+        break;
+      case '0':
+        bytes += '\0';
+        break;
       case 'x': {
         std::size_t used = 0;
         bytes += static_cast<char>(std::stoi(source.substr(i + 1, 2), &used, 16));
         i += used;
         break;
       }
-      default: bytes += escape; break;  // \\, \", \'
+      default:
+        bytes += escape;
+        break;  // \\, \", \'
     }
   }
   return bytes;
@@ -113,7 +121,9 @@ std::string decode_literal(const std::string& source, std::size_t& i) {
 // character literals or preprocessor lines.
 std::vector<Token> tokens_of(const std::string& source) {
   std::vector<Token> tokens;
-  const auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  const auto is_word = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  };
   for (std::size_t i = 0; i < source.size(); ++i) {
     const char c = source[i];
     if (c == '/' && source.compare(i, 2, "//") == 0) {
@@ -347,12 +357,13 @@ std::string listed(const Messages& messages) {
 // Both differences between what a command prints and what a document says.
 void expect_same(const Messages& printed, const Messages& documented, const std::string& where) {
   Messages undocumented;
-  std::ranges::set_difference(printed, documented,
-                              std::inserter(undocumented, undocumented.end()));
+  std::ranges::set_difference(printed, documented, std::inserter(undocumented, undocumented.end()));
   Messages not_printed;
   std::ranges::set_difference(documented, printed, std::inserter(not_printed, not_printed.end()));
-  EXPECT_TRUE(undocumented.empty()) << "printed but not in " << where << ":" << listed(undocumented);
-  EXPECT_TRUE(not_printed.empty()) << "in " << where << " but never printed:" << listed(not_printed);
+  EXPECT_TRUE(undocumented.empty())
+      << "printed but not in " << where << ":" << listed(undocumented);
+  EXPECT_TRUE(not_printed.empty())
+      << "in " << where << " but never printed:" << listed(not_printed);
 }
 
 class Documentation : public ::testing::TestWithParam<Command> {};
