@@ -72,7 +72,7 @@ TEST(DamagedModule, OtherChannelCountsAreRefused) {
     const Converted c = convert(build::build_module(spec));
     EXPECT_EQ(c.run.status, 1);
     EXPECT_EQ(c.run.output, std::string(kBanner) + "SONG.MOD has " + std::to_string(channels) +
-                                " channels; only 4-channel modules can be converted!\n");
+                                " channels; only modules of 1 to 4 channels can be converted!\n");
     EXPECT_EQ(c.entries, std::vector<std::string>{"SONG.MOD"});
   }
 }
@@ -180,8 +180,9 @@ TEST(DamagedModule, LargestModuleWrapsStartParagraphsWithAWarning) {
   EXPECT_TRUE(has_line(c.run.output,
                        "Warning: samples start beyond 1 MiB, where start paragraphs wrap around"))
       << c.run.output;
-  EXPECT_FALSE(has_line(c.run.output, "Warning: the source ends early; the missing bytes were "
-                                      "converted as silence"));
+  EXPECT_FALSE(has_line(c.run.output,
+                        "Warning: the source ends early; the missing bytes were "
+                        "converted as silence"));
   // 256 patterns, then 31 samples of 65534 bytes, each 2 bytes short of a
   // paragraph: 262592 + 31 * 65534 + 30 * 2.
   ASSERT_EQ(c.target.size(), 262592U + 31 * 65534 + 30 * 2);

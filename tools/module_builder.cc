@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "io/byte_order.h"
+
 namespace qvl::build {
 
 void set_sample_data(ModuleSample& sample, std::vector<std::uint8_t> data) {
@@ -17,7 +19,8 @@ void set_loop(ModuleSample& sample, std::uint32_t start_bytes, std::uint32_t len
 
 void put_cell(Pattern& pattern, unsigned row, unsigned channel,
               const std::array<std::uint8_t, kCellSize>& cell) {
-  std::copy(cell.begin(), cell.end(), pattern.begin() + (row * 4 + channel) * kCellSize);
+  std::copy(cell.begin(), cell.end(),
+            pattern.begin() + (row * kChannelCount + channel) * kCellSize);
 }
 
 namespace {
@@ -51,8 +54,20 @@ std::vector<std::uint8_t> build_module(const ModuleSpec& spec) {
 
   std::vector<std::uint8_t> out(kSourceHeaderSize);
   encode_source_header(header, std::span(out).first<kSourceHeaderSize>());
+  if (spec.swapped_start) {
+    swap_word_bytes(out);
+  }
+  out.insert(out.end(), spec.extra_header.begin(), spec.extra_header.end());
+  const std::size_t row_size = std::min(spec.channels, kChannelCount) * kCellSize;
   for (const Pattern& pattern : spec.patterns) {
-    out.insert(out.end(), pattern.begin(), pattern.end());
+    const std::size_t start = out.size();
+    for (std::size_t row = 0; row < kRowCount; ++row) {
+      const auto* cells = pattern.data() + row * kChannelCount * kCellSize;
+      out.insert(out.end(), cells, cells + row_size);
+    }
+    if (spec.swapped_start && &pattern == &spec.patterns.front()) {
+      swap_word_bytes(std::span(out).subspan(start));
+    }
   }
   for (const ModuleSample& sample : spec.samples) {
     out.insert(out.end(), sample.data.begin(), sample.data.end());

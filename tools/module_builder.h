@@ -35,6 +35,10 @@ struct ModuleSpec {
   std::array<std::uint8_t, kOrderCount> orders{};
   std::string signature = "M.K.";  // exactly 4 bytes are written
   std::vector<Pattern> patterns;   // written in order, as many as given
+  // Other layouts (the defaults write the plain one):
+  std::size_t channels = kChannelCount;    // cells of each row written: the first 1 to 4
+  std::vector<std::uint8_t> extra_header;  // written between the signature and the patterns
+  bool swapped_start = false;              // header and first pattern written as swapped words
 };
 
 // Gives a sample its bytes and the length word that matches them.

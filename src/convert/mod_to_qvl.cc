@@ -61,7 +61,7 @@ Conversion convert_module(InputStream& input, OutputStream& output,
   }
   const SignatureInfo signature = classify_signature(header.signature);
   if (signature.kind == SignatureKind::other_channels) {
-    return {Outcome::other_channels, signature.channels};
+    return {Outcome::other_channels, static_cast<int>(signature.layout.channels)};
   }
   report_source_header(report, header);
   warn_about_header(report, header, signature.kind);

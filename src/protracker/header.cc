@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "io/byte_order.h"
+#include "protracker/signature.h"
 
 namespace qvl {
 namespace {
@@ -45,6 +46,11 @@ bool read_source_header(InputStream& input, SourceHeader& header) {
     return false;
   }
   header = SourceHeader{};
+  std::copy_n(bytes.begin() + kSignatureOffset, kSignatureSize, header.signature.begin());
+  header.layout = classify_signature(header.signature).layout;
+  if (header.layout.swapped_start) {
+    swap_word_bytes(bytes);
+  }
   std::memcpy(header.title.data(), bytes.data(), kTitleSize);
   for (std::size_t i = 0; i < kSampleCount; ++i) {
     header.samples[i] =
@@ -53,7 +59,7 @@ bool read_source_header(InputStream& input, SourceHeader& header) {
   header.song_length = bytes[kSongLengthOffset];
   header.restart = bytes[kRestartOffset];
   std::copy_n(bytes.begin() + kOrderTableOffset, kOrderCount, header.orders.begin());
-  std::copy_n(bytes.begin() + kSignatureOffset, kSignatureSize, header.signature.begin());
+  input.skip(header.layout.extra_header_size);
   return true;
 }
 
@@ -103,8 +109,9 @@ std::uint8_t choose_highest_pattern(const SourceHeader& header,
                                     std::optional<std::uint64_t> source_size) {
   const std::uint8_t played = find_highest_pattern(header.orders, header.song_length);
   if (source_size.has_value()) {
-    const std::uint64_t exact_size =
-        kSourceHeaderSize + kPatternSize * (played + 1ULL) + total_sample_length(header);
+    const std::uint64_t exact_size = source_pattern_offset(header.layout) +
+                                     source_pattern_size(header.layout) * (played + 1ULL) +
+                                     total_sample_length(header);
     if (*source_size == exact_size) {
       return played;
     }

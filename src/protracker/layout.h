@@ -8,6 +8,10 @@
 //   952   order table, 128 bytes
 //   1080  signature, 4 bytes
 //   1084  patterns of 1024 bytes, then the samples' bytes in sample order
+//
+// Some trackers depart from this in ways their signature tells (see
+// SourceLayout): rows of fewer channels, bytes of their own between the
+// signature and the patterns, or the start of the file in swapped words.
 #pragma once
 
 #include <cstddef>
@@ -43,10 +47,31 @@ inline constexpr std::size_t kRowCount = 64;
 inline constexpr std::size_t kCellsPerPattern = kRowCount * kChannelCount;  // 256
 inline constexpr std::size_t kPatternSize = kCellsPerPattern * kCellSize;   // 1024
 
+// What the signature says of the bytes behind the header.
+struct SourceLayout {
+  std::size_t channels = kChannelCount;  // cells in a row of a source pattern
+  std::size_t extra_header_size = 0;     // bytes between the signature and the patterns
+  // The header and the first pattern are stored as 16-bit words with their
+  // two bytes swapped.
+  bool swapped_start = false;
+};
+
+// The size of one source pattern: 64 rows of the layout's channels.
+constexpr std::size_t source_pattern_size(const SourceLayout& layout) {
+  return kRowCount * layout.channels * kCellSize;
+}
+
+// Where the first pattern starts.
+constexpr std::size_t source_pattern_offset(const SourceLayout& layout) {
+  return kSourceHeaderSize + layout.extra_header_size;
+}
+
 static_assert(kSampleHeaderSize == 30);
 static_assert(kSampleLoopLengthOffset + 2 == kSampleHeaderSize);
 static_assert(kSongLengthOffset == 950);
 static_assert(kSourceHeaderSize == 1084);
 static_assert(kPatternSize == 1024);
+static_assert(source_pattern_size(SourceLayout{}) == kPatternSize);
+static_assert(source_pattern_offset(SourceLayout{}) == kSourceHeaderSize);
 
 }  // namespace qvl
