@@ -19,8 +19,7 @@ void set_loop(ModuleSample& sample, std::uint32_t start_bytes, std::uint32_t len
 
 void put_cell(Pattern& pattern, unsigned row, unsigned channel,
               const std::array<std::uint8_t, kCellSize>& cell) {
-  std::copy(cell.begin(), cell.end(),
-            pattern.begin() + (row * kChannelCount + channel) * kCellSize);
+  std::copy(cell.begin(), cell.end(), pattern.begin() + (row * 4 + channel) * kCellSize);
 }
 
 namespace {
