@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <numeric>
 
 #include "e2e_fixtures.h"
@@ -29,7 +30,8 @@ build::ModuleSpec layout_song(std::size_t channels, const std::string& signature
   spec.channels = channels;
   std::vector<std::uint8_t> sine(256);
   for (std::size_t i = 0; i < sine.size(); ++i) {
-    sine[i] = static_cast<std::uint8_t>(std::lround(100 * std::sin(2 * M_PI * i / 32.0)));
+    sine[i] = static_cast<std::uint8_t>(
+        std::lround(100 * std::sin(std::numbers::pi * static_cast<double>(i) / 16)));
   }
   build::set_sample_data(spec.samples[0], sine);
   build::set_loop(spec.samples[0], 0, 256);
@@ -83,7 +85,7 @@ build::ModuleSpec plain(build::ModuleSpec spec) {
 RunResult convert(const std::vector<std::uint8_t>& module, std::vector<std::uint8_t>& target,
                   const ScratchDirectory& dir = ScratchDirectory()) {
   write_bytes(dir / "SONG.MOD", module);
-  const RunResult run = run_qvlconv({"SONG.MOD"}, dir.path());
+  RunResult run = run_qvlconv({"SONG.MOD"}, dir.path());
   target.clear();
   if (fs::exists(dir / "SONG.qvl")) {
     target = read_bytes(dir / "SONG.qvl");
