@@ -66,6 +66,18 @@ int main(int argc, char** argv) {
   odd.song_length = 200;
   seeds.emplace_back("unknown-signature.mod", odd);
 
+  ModuleSpec narrow = base();  // rows of two channels
+  narrow.signature = "2CHN";
+  narrow.channels = 2;
+  seeds.emplace_back("two-channels.mod", narrow);
+  ModuleSpec falcon = base();  // four bytes behind the mark
+  falcon.signature = "FA04";
+  falcon.extra_header = {0x00, 0x40, 0x00, 0x00};
+  seeds.emplace_back("digital-tracker.mod", falcon);
+  ModuleSpec swapped = base();  // header and first pattern in swapped words
+  swapped.swapped_start = true;
+  seeds.emplace_back("swapped-words.mod", swapped);
+
   ModuleSpec empty;  // nothing but a header and one pattern
   empty.patterns.resize(1);
   seeds.emplace_back("empty.mod", empty);

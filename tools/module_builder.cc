@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "io/byte_order.h"
 #include "protracker/soundtracker.h"
 
 namespace qvl::build {
@@ -67,8 +68,20 @@ std::vector<std::uint8_t> build_module(const ModuleSpec& spec) {
     out.resize(kSourceHeaderSize);
     encode_source_header(header, std::span(out).first<kSourceHeaderSize>());
   }
+  if (spec.swapped_start) {
+    swap_word_bytes(out);
+  }
+  out.insert(out.end(), spec.extra_header.begin(), spec.extra_header.end());
+  const std::size_t row_size = std::min(spec.channels, kChannelCount) * kCellSize;
   for (const Pattern& pattern : spec.patterns) {
-    out.insert(out.end(), pattern.begin(), pattern.end());
+    const std::size_t start = out.size();
+    for (std::size_t row = 0; row < kRowCount; ++row) {
+      const auto* cells = pattern.data() + row * kChannelCount * kCellSize;
+      out.insert(out.end(), cells, cells + row_size);
+    }
+    if (spec.swapped_start && &pattern == &spec.patterns.front()) {
+      swap_word_bytes(std::span(out).subspan(start));
+    }
   }
   for (std::size_t i = 0; i < sample_count; ++i) {
     out.insert(out.end(), spec.samples[i].data.begin(), spec.samples[i].data.end());

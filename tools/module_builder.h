@@ -39,6 +39,10 @@ struct ModuleSpec {
   // to 15 only, and the tempo byte where the restart byte would stand.
   bool fifteen_samples = false;
   std::uint8_t tempo = 120;
+  // Other layouts (the defaults write the plain one):
+  std::size_t channels = kChannelCount;    // cells of each row written: the first 1 to 4
+  std::vector<std::uint8_t> extra_header;  // written between the signature and the patterns
+  bool swapped_start = false;              // header and first pattern written as swapped words
 };
 
 // Gives a sample its bytes and the length word that matches them.

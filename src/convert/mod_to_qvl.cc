@@ -90,6 +90,7 @@ std::optional<Outcome> read_header(InputStream& input, std::optional<std::uint64
   if (signature.kind == SignatureKind::other_channels) {
     return Outcome::other_channels;
   }
+  input.skip(header.layout.pattern_offset - kSourceHeaderSize);
   header.highest_pattern = choose_highest_pattern(header, source_size);
   return std::nullopt;
 }
@@ -116,7 +117,7 @@ Conversion convert_module(InputStream& input, OutputStream& output,
   SignatureInfo signature;
   std::optional<SoundtrackerModule> soundtracker;
   if (const auto refused = read_header(input, source_size, header, signature, soundtracker)) {
-    return {*refused, signature.channels};
+    return {*refused, static_cast<int>(signature.layout.channels)};
   }
   report_source_header(report, header);
   std::optional<SoundtrackerDialect> dialect;

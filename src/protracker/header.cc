@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "io/byte_order.h"
+#include "protracker/signature.h"
 
 namespace qvl {
 namespace {
@@ -47,12 +48,20 @@ bool read_source_header(InputStream& input, SourceHeader& header) {
     return false;
   }
   decode_source_header(bytes, header);
+  input.skip(header.layout.pattern_offset - kSourceHeaderSize);
   return true;
 }
 
-void decode_source_header(std::span<const std::uint8_t, kSourceHeaderSize> bytes,
+void decode_source_header(std::span<const std::uint8_t, kSourceHeaderSize> stored,
                           SourceHeader& header) {
   header = SourceHeader{};
+  std::copy_n(stored.begin() + kSignatureOffset, kSignatureSize, header.signature.begin());
+  header.layout = classify_signature(header.signature).layout;
+  std::array<std::uint8_t, kSourceHeaderSize> bytes{};
+  std::copy(stored.begin(), stored.end(), bytes.begin());
+  if (header.layout.swapped_start) {
+    swap_word_bytes(bytes);
+  }
   std::memcpy(header.title.data(), bytes.data(), kTitleSize);
   for (std::size_t i = 0; i < kSampleCount; ++i) {
     header.samples[i] =
@@ -61,7 +70,6 @@ void decode_source_header(std::span<const std::uint8_t, kSourceHeaderSize> bytes
   header.song_length = bytes[kSongLengthOffset];
   header.restart = bytes[kRestartOffset];
   std::copy_n(bytes.begin() + kOrderTableOffset, kOrderCount, header.orders.begin());
-  std::copy_n(bytes.begin() + kSignatureOffset, kSignatureSize, header.signature.begin());
 }
 
 void encode_source_header(const SourceHeader& header,
@@ -108,12 +116,12 @@ std::uint64_t total_sample_length(const SourceHeader& header) {
 }
 
 std::uint8_t choose_highest_pattern(const SourceHeader& header,
-                                    std::optional<std::uint64_t> source_size,
-                                    std::size_t header_size) {
+                                    std::optional<std::uint64_t> source_size) {
   const std::uint8_t played = find_highest_pattern(header.orders, header.song_length);
   if (source_size.has_value()) {
-    const std::uint64_t exact_size =
-        header_size + kPatternSize * (played + 1ULL) + total_sample_length(header);
+    const std::uint64_t exact_size = header.layout.pattern_offset +
+                                     source_pattern_size(header.layout) * (played + 1ULL) +
+                                     total_sample_length(header);
     if (*source_size == exact_size) {
       return played;
     }

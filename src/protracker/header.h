@@ -34,16 +34,20 @@ struct SourceHeader {
   std::uint8_t song_length = 0;                      // as the file has it, possibly above 128
   std::uint8_t restart = 0;                          // not kept by a Quarvel module
   std::array<std::uint8_t, kOrderCount> orders{};
-  std::array<std::uint8_t, kSignatureSize> signature{};
+  std::array<std::uint8_t, kSignatureSize> signature{};  // as the file has it
+  SourceLayout layout{};                                 // what the signature says; not in the file
   std::uint8_t highest_pattern = 0;  // what choose_highest_pattern returns; not in the file
 };
 
 // Reads the 1084 header bytes and fills header (all but highest_pattern),
-// leaving the input at the first pattern. False when the input ends first.
-// Used by tests.
+// taking the layout from the signature: bytes stored as swapped words are
+// read in their right order, and the bytes a tracker writes behind the
+// signature are skipped, so that the input is left at the first pattern.
+// False when the input ends within the 1084 bytes. Used by tests.
 bool read_source_header(InputStream& input, SourceHeader& header);
 
-// Fills header (all but highest_pattern) from the 1084 header bytes.
+// Fills header (all but highest_pattern) from the 1084 header bytes, in
+// the layout their signature gives.
 void decode_source_header(std::span<const std::uint8_t, kSourceHeaderSize> bytes,
                           SourceHeader& header);
 
@@ -53,8 +57,9 @@ SampleHeader decode_sample_header(const std::uint8_t* bytes, unsigned loop_start
 void encode_sample_header(const SampleHeader& sample, std::uint8_t* bytes,
                           unsigned loop_start_unit = 2);
 
-// The same 1084 bytes as read_source_header reads, from header. Lengths are
-// halved into words; names and the title keep every byte of their fields.
+// The same 1084 bytes as read_source_header reads, from header, in the
+// plain layout (the layout field is not looked at). Lengths are halved into
+// words; names and the title keep every byte of their fields.
 void encode_source_header(const SourceHeader& header,
                           std::span<std::uint8_t, kSourceHeaderSize> out);
 
@@ -86,9 +91,9 @@ std::uint64_t total_sample_length(const SourceHeader& header);
 // How many patterns the file holds, as the highest pattern number. The
 // highest entry of the whole order table, unless source_size (known for a
 // regular file) says the file holds exactly the patterns that the played
-// positions name, behind a header of header_size bytes.
+// positions name, each of the size the header's layout gives, behind its
+// header.
 std::uint8_t choose_highest_pattern(const SourceHeader& header,
-                                    std::optional<std::uint64_t> source_size,
-                                    std::size_t header_size = kSourceHeaderSize);
+                                    std::optional<std::uint64_t> source_size);
 
 }  // namespace qvl

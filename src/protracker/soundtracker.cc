@@ -145,6 +145,7 @@ void decode_soundtracker_header(std::span<const std::uint8_t, kSoundtrackerHeade
   header.song_length = bytes[kSoundtrackerSongLengthOffset];
   header.restart = bytes[kSoundtrackerTempoOffset];
   std::copy_n(bytes.begin() + kSoundtrackerOrderTableOffset, kOrderCount, header.orders.begin());
+  header.layout.pattern_offset = kSoundtrackerHeaderSize;
 }
 
 void encode_soundtracker_header(const SourceHeader& header,
@@ -282,7 +283,7 @@ std::optional<SoundtrackerModule> recognise_soundtracker(InputStream& input,
   if (find_highest_stored_pattern(candidate.orders) > kSoundtrackerHighestPattern) {
     return std::nullopt;
   }
-  candidate.highest_pattern = choose_highest_pattern(candidate, file_size, kSoundtrackerHeaderSize);
+  candidate.highest_pattern = choose_highest_pattern(candidate, file_size);
   if (!soundtracker_header_fits(candidate, file_size, as_31)) {
     return std::nullopt;
   }
