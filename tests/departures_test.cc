@@ -215,6 +215,9 @@ TEST(DamagedModule, SongLengthAbove128IsCut) {
 }
 
 TEST(FailedRun, WriteFailureLeavesNoTargetAndKeepsTheOldOne) {
+  if (kWindowsPrograms) {
+    GTEST_SKIP() << kNoWindowsForm << "a file size limit";
+  }
   const auto module = build::build_module(tiny_song());
   const std::vector<std::uint8_t> old_target = {'o', 'l', 'd'};
   for (const rlim_t limit : {rlim_t{0}, rlim_t{1}, rlim_t{447}, rlim_t{1000}, rlim_t{1503}}) {
@@ -234,6 +237,9 @@ TEST(FailedRun, WriteFailureLeavesNoTargetAndKeepsTheOldOne) {
 }
 
 TEST(FailedRun, ReadFailureLeavesNoTarget) {
+  if (kWindowsPrograms) {
+    GTEST_SKIP() << kNoWindowsForm << "/proc/self/mem";
+  }
   // Reading a process's own memory at offset 0 fails with EIO.
   ScratchDirectory dir;
   fs::create_symlink("/proc/self/mem", dir / "mem.mod");

@@ -117,6 +117,9 @@ std::vector<std::uint8_t> large_module() {
 }
 
 TEST(WriteFailure, EveryLimitShortOfTheTargetFails) {
+  if (kWindowsPrograms) {
+    GTEST_SKIP() << kNoWindowsForm << "a file size limit";
+  }
   const std::vector<std::uint8_t> old_target = {'o', 'l', 'd'};
   const auto module = large_module();
   const rlim_t full = 448 + 256 * 1024 + 16 + 6 + 10;
@@ -139,16 +142,10 @@ TEST(WriteFailure, EveryLimitShortOfTheTargetFails) {
   EXPECT_EQ(fs::file_size(dir / "BIG.qvl"), full);
 }
 
-bool has_temporary_file(const ScratchDirectory& dir) {
-  for (const auto& name : dir.entries()) {
-    if (name.starts_with(".qvlconv-")) {
-      return true;
-    }
-  }
-  return false;
-}
-
 TEST(Interrupt, SignalRemovesTheTemporaryTarget) {
+  if (kWindowsPrograms) {
+    GTEST_SKIP() << kNoWindowsForm << "POSIX signals (Ctrl-C: see windows_test.cc)";
+  }
   const auto module = large_module();
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE("signal " + std::to_string(signal_number));

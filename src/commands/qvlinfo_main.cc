@@ -2,5 +2,6 @@
 #include <cstdio>
 
 #include "commands/qvlinfo.h"
+#include "io/program_entry.h"
 
-int main(int argc, char** argv) { return qvl::run_qvlinfo(argc, argv, stdout); }
+int qvl::command_main(int argc, const char* const* argv) { return run_qvlinfo(argc, argv, stdout); }

@@ -1,9 +1,11 @@
-// Removes an unfinished output file when the process is ended by SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT or SIGPIPE, then lets the signal end the process
-// as it would have. One file at a time is guarded.
+// Removes an unfinished output file when the run is interrupted, then ends
+// the process as the interruption would have: on POSIX systems by SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT or SIGPIPE (interrupt_cleanup_posix.cc), on
+// Windows by Ctrl-C, Ctrl-Break or closing the console
+// (interrupt_cleanup_windows.cc). One file at a time is guarded.
 #pragma once
 
-#include <signal.h>
+#include <memory>
 
 namespace qvl {
 
@@ -12,7 +14,7 @@ namespace qvl {
 // once, early in main.
 void install_interrupt_cleanup();
 
-// Blocks the guarded signals for its lifetime, so that a file is never
+// Holds off interruptions for its lifetime, so that a file is never
 // created, renamed or removed unguarded half-way.
 class GuardedSignalsBlocked {
  public:
@@ -22,11 +24,14 @@ class GuardedSignalsBlocked {
   GuardedSignalsBlocked& operator=(const GuardedSignalsBlocked&) = delete;
 
  private:
-  sigset_t previous_{};
+  // What the system needs to undo the block: the previous signal mask.
+  struct Previous;
+  std::unique_ptr<Previous> previous_;
 };
 
-// The file to remove on a signal, or nullptr for none. Call with the
-// signals blocked. A path of PATH_MAX bytes or more is not guarded.
+// The file to remove on an interruption, or nullptr for none. Call with
+// interruptions held off. On POSIX systems a path of PATH_MAX bytes or more
+// is not guarded.
 void guard_file_on_interrupt(const char* path);
 
 }  // namespace qvl
