@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+#include "io/console.h"
+
 namespace qvl {
 
 void Report::say(const char* format, ...) {
@@ -10,7 +12,15 @@ void Report::say(const char* format, ...) {
   }
   std::va_list args;
   va_start(args, format);
-  std::vfprintf(out_, format, args);
+  std::va_list measuring;
+  va_copy(measuring, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measuring);
+  va_end(measuring);
+  if (length > 0) {
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    write_report_text(out_, text);
+  }
   va_end(args);
 }
 
