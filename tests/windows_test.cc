@@ -151,8 +151,8 @@ TEST(WindowsPrograms, SameReportsAndBytesAsTheBuildMachinesPrograms) {
       EXPECT_EQ(windows.run.output, native.run.output);
       EXPECT_TRUE(windows.made == native.made);
     };
-    const Outcome qvl = run_in_copy(NATIVE_QVLCONV_PATH, true, {{"SONG.MOD", module}},
-                                    {"SONG.MOD"}, "SONG.qvl");
+    const Outcome qvl =
+        run_in_copy(NATIVE_QVLCONV_PATH, true, {{"SONG.MOD", module}}, {"SONG.MOD"}, "SONG.qvl");
     compare(run_in_copy(QVLCONV_PATH, false, {{"SONG.MOD", module}}, {"SONG.MOD"}, "SONG.qvl"),
             qvl);
     if (qvl.made.empty()) {
@@ -163,9 +163,9 @@ TEST(WindowsPrograms, SameReportsAndBytesAsTheBuildMachinesPrograms) {
                                             qvl.made.begin() + static_cast<long>(size));
       compare(run_in_copy(QVLINFO_PATH, false, {{"SONG.qvl", input}}, {"SONG.qvl"}, ""),
               run_in_copy(NATIVE_QVLINFO_PATH, true, {{"SONG.qvl", input}}, {"SONG.qvl"}, ""));
-      compare(run_in_copy(QVL2MOD_PATH, false, {{"SONG.qvl", input}}, {"SONG.qvl"}, "SONG.mod"),
-              run_in_copy(NATIVE_QVL2MOD_PATH, true, {{"SONG.qvl", input}}, {"SONG.qvl"},
-                          "SONG.mod"));
+      compare(
+          run_in_copy(QVL2MOD_PATH, false, {{"SONG.qvl", input}}, {"SONG.qvl"}, "SONG.mod"),
+          run_in_copy(NATIVE_QVL2MOD_PATH, true, {{"SONG.qvl", input}}, {"SONG.qvl"}, "SONG.mod"));
     }
   }
 }

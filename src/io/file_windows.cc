@@ -28,14 +28,12 @@ std::optional<FileIdentity> identity_of(HANDLE handle) {
   if (!::GetFileInformationByHandle(handle, &information)) {
     return std::nullopt;
   }
-  return FileIdentity{information.dwVolumeSerialNumber,
-                      (std::uint64_t{information.nFileIndexHigh} << 32) |
-                          information.nFileIndexLow};
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
 }
 
-DWORD attributes_of(const std::string& path) {
-  return ::GetFileAttributesW(wide(path).c_str());
-}
+DWORD attributes_of(const std::string& path) { return ::GetFileAttributesW(wide(path).c_str()); }
 
 // The runtime moves at most INT_MAX bytes in one call.
 unsigned chunk_size(std::size_t size) {
@@ -74,8 +72,7 @@ OpenedFile open_for_reading(const std::string& path) {
   if ((status.st_mode & _S_IFMT) == _S_IFREG) {
     file.regular_size = static_cast<std::uint64_t>(status.st_size);
     // A file whose identity is unknown can't be told from the target.
-    const auto identity =
-        identity_of(reinterpret_cast<HANDLE>(::_get_osfhandle(file.fd.get())));
+    const auto identity = identity_of(reinterpret_cast<HANDLE>(::_get_osfhandle(file.fd.get())));
     if (!identity) {
       file.fd.reset();
       return file;
@@ -88,9 +85,9 @@ OpenedFile open_for_reading(const std::string& path) {
 bool names_same_file(const std::string& path, const FileIdentity& identity) {
   // Opened for nothing but its identity, sharing everything with whoever
   // has it open; FILE_FLAG_BACKUP_SEMANTICS lets directories open too.
-  const HANDLE handle = ::CreateFileW(
-      wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle =
+      ::CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return false;
   }
@@ -128,8 +125,8 @@ CreatedFile create_new_file(const std::string& path) {
   // Shared for deletion, so that an interrupted run can remove the name
   // while the file is still being written.
   const HANDLE handle =
-      ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     created.name_taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
