@@ -10,6 +10,7 @@
 #include "io/input_stream.h"
 #include "io/output_stream.h"
 #include "io/report.h"
+#include "scratch_file.h"
 
 namespace qvl {
 namespace {
@@ -72,7 +73,7 @@ TEST(InputStream, ExactlyConsumedInputHasNotEnded) {
 TEST(InputStream, FileReadsMatchAcrossBlockBoundaries) {
   const std::size_t size = 3 * InputStream::kBlockSize + 123;
   const auto bytes = counting_bytes(size);
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = build::open_scratch_file();
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(std::fwrite(bytes.data(), 1, size, file), size);
   std::fflush(file);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "module_builder.h"
+#include "scratch_file.h"
 
 namespace qvl {
 namespace {
@@ -65,7 +66,7 @@ TEST(SourceHeader, ShortInputIsNotAHeader) {
 }
 
 std::string report_of(const SourceHeader& header) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = build::open_scratch_file();
   Report report(file);
   report_source_header(report, header);
   std::rewind(file);
