@@ -9,9 +9,9 @@
 
 namespace qvl {
 
-// Installs the handlers, and lets a write past the file size limit fail
-// with an error that the run reports instead of killing the process; call
-// once, early in main.
+// Installs the handlers, and (on POSIX systems) lets a write past the file
+// size limit fail with an error that the run reports instead of killing the
+// process; call once, early in command_main.
 void install_interrupt_cleanup();
 
 // Holds off interruptions for its lifetime, so that a file is never
