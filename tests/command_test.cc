@@ -66,6 +66,9 @@ TEST(Command, NamesDecideWhatIsOpenedAndCreated) {
       {"\xc3\xa9t\xc3\xa9.mod", "\xc3\xa9t\xc3\xa9.mod", "\xc3\xa9t\xc3\xa9.qvl"},
   };
   for (const auto& c : cases) {
+    if (kWindowsPrograms && c.argument[0] == 'C') {
+      continue;  // a drive path on Windows: see windows_test.cc
+    }
     ScratchDirectory dir;
     fs::create_directory(dir / "music");
     write_bytes(dir / c.source_file, module);
@@ -147,6 +150,9 @@ TEST(Command, NamesLongerThanTheSystemAllows) {
 }
 
 TEST(Command, ExistingTargetIsReplacedWithNewFilePermissions) {
+  if (kWindowsPrograms) {
+    GTEST_SKIP() << kNoWindowsForm << "permission bits and umask";
+  }
   ScratchDirectory dir;
   write_bytes(dir / "SONG.MOD", build::build_module(tiny_song()));
   write_bytes(dir / "SONG.qvl", kOldTarget);

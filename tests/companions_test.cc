@@ -160,6 +160,9 @@ RoundTrip round_trip(const std::vector<std::uint8_t>& module) {
   write_bytes(dir / "song.MOD", module);
   EXPECT_EQ(run_qvlconv({"song.MOD"}, dir.path()).status, 0);
   trip.qvl = read_bytes(dir / "song.qvl");
+  // Out of the way of song.mod, which is the same name where names ignore
+  // letter case.
+  fs::rename(dir / "song.MOD", dir / "original");
   const RunResult rebuild = run_program(QVL2MOD_PATH, {"song.qvl"}, dir.path());
   EXPECT_EQ(rebuild.status, 0) << rebuild.output;
   EXPECT_EQ(rebuild.output, "Wrote song.mod\n");
@@ -280,10 +283,12 @@ TEST(Qvl2mod, NamesAndRefusals) {
   EXPECT_EQ(ScratchDirectory::entries_of(dir / "out"), std::vector<std::string>{"x.mod"});
 
   // A failed write leaves nothing.
-  run = run_program(QVL2MOD_PATH, {"song.qvl", "y.mod"}, dir.path(), rlim_t{1000});
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.output, "Can't write y.mod!\n");
-  EXPECT_FALSE(fs::exists(dir / "y.mod"));
+  if (!kWindowsPrograms) {  // Windows has no file size limit
+    run = run_program(QVL2MOD_PATH, {"song.qvl", "y.mod"}, dir.path(), rlim_t{1000});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.output, "Can't write y.mod!\n");
+    EXPECT_FALSE(fs::exists(dir / "y.mod"));
+  }
 
   write_bytes(dir / "short.qvl", {qvl.begin(), qvl.begin() + 100});
   run = run_program(QVL2MOD_PATH, {"short.qvl", "z.mod"}, dir.path());

@@ -215,6 +215,9 @@ TEST(DamagedModule, LargestModuleWrapsStartParagraphsWithAWarning) {
 }
 
 TEST(FailedRun, ReadFailureLeavesNoTarget) {
+  if (kWindowsPrograms) {
+    GTEST_SKIP() << kNoWindowsForm << "/proc/self/mem";
+  }
   // Reading a process's own memory at offset 0 fails with EIO.
   ScratchDirectory dir;
   fs::create_symlink("/proc/self/mem", dir / "mem.mod");

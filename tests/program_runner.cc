@@ -2,6 +2,8 @@
 
 #include "module_builder.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,16 +14,47 @@
 #include <stdexcept>
 
 namespace qvl::testing {
+namespace {
 
-RunningProgram start_program(const std::string& program, const std::vector<std::string>& arguments,
+// The launcher's command, its words separated by '|'.
+std::vector<std::string> launcher() {
+  std::vector<std::string> words;
+#if defined(QVL_TEST_LAUNCHER)
+  const std::string list = QVL_TEST_LAUNCHER;
+  std::size_t start = 0;
+  for (std::size_t end = list.find('|'); end != std::string::npos; end = list.find('|', start)) {
+    words.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  words.push_back(list.substr(start));
+#endif
+  return words;
+}
+
+// A Windows program's report, its CRLF line ends made '\n'. A line ended
+// by a bare '\n' fails the test.
+std::string with_unix_line_ends(const std::string& output) {
+  std::string text;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    if (output[i] == '\r' && i + 1 < output.size() && output[i + 1] == '\n') {
+      continue;
+    }
+    if (output[i] == '\n' && (i == 0 || output[i - 1] != '\r')) {
+      ADD_FAILURE() << "a line ends without CR: " << output;
+    }
+    text += output[i];
+  }
+  return text;
+}
+
+// Starts command[0] with the rest of command as its arguments.
+RunningProgram start_command(std::vector<std::string> argv_strings,
                              const std::filesystem::path& directory,
                              std::optional<rlim_t> file_size_limit) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  std::vector<std::string> argv_strings = {program};
-  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& argument : argv_strings) {
     argv.push_back(argument.data());
@@ -41,14 +74,15 @@ RunningProgram start_program(const std::string& program, const std::vector<std::
       const rlimit limit{*file_size_limit, *file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::execv(argv[0], argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(pipe_fds[1]);
   return {child, pipe_fds[0]};
 }
 
-RunResult finish(RunningProgram& program) {
+// Reads the program's output to its end and waits for it.
+RunResult collect(RunningProgram& program) {
   RunResult result;
   char buffer[4096];
   ssize_t got = 0;
@@ -62,6 +96,33 @@ RunResult finish(RunningProgram& program) {
     result.status = WEXITSTATUS(wait_status);
   } else if (WIFSIGNALED(wait_status)) {
     result.signal = WTERMSIG(wait_status);
+  }
+  return result;
+}
+
+}  // namespace
+
+RunningProgram start_program(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::filesystem::path& directory,
+                             std::optional<rlim_t> file_size_limit) {
+  std::vector<std::string> command = launcher();
+  command.push_back(program);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return start_command(command, directory, file_size_limit);
+}
+
+RunResult run_native_program(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::filesystem::path& directory) {
+  std::vector<std::string> command = {program};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  RunningProgram running = start_command(command, directory, std::nullopt);
+  return collect(running);
+}
+
+RunResult finish(RunningProgram& program) {
+  RunResult result = collect(program);
+  if (kWindowsPrograms) {
+    result.output = with_unix_line_ends(result.output);
   }
   return result;
 }
@@ -93,6 +154,15 @@ std::vector<std::string> ScratchDirectory::entries_of(const std::filesystem::pat
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool has_temporary_file(const ScratchDirectory& dir) {
+  for (const auto& name : dir.entries()) {
+    if (name.starts_with(".qvlconv-")) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {

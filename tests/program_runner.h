@@ -1,4 +1,9 @@
 // Runs the built qvlconv in a scratch directory and captures what it says.
+//
+// The programs are either those built beside the tests or, when the suite is
+// built with QVL_TEST_LAUNCHER, Windows programs started through a launcher
+// (wine): their lines end in CRLF, which every run checks and turns back into
+// '\n', so that one set of expectations serves both.
 #pragma once
 
 #include <sys/resource.h>
@@ -11,6 +16,15 @@
 #include <vector>
 
 namespace qvl::testing {
+
+#if defined(QVL_TEST_LAUNCHER)
+inline constexpr bool kWindowsPrograms = true;
+#else
+inline constexpr bool kWindowsPrograms = false;
+#endif
+
+// Why a case that has no Windows form is skipped for Windows programs.
+inline constexpr const char* kNoWindowsForm = "Windows has no form of this case: ";
 
 struct RunResult {
   int status = -1;     // exit status, or -1 when a signal ended it
@@ -49,6 +63,11 @@ inline RunResult run_qvlconv(const std::vector<std::string>& arguments,
   return run_program(QVLCONV_PATH, arguments, directory, file_size_limit);
 }
 
+// Runs a program of the build machine, without the launcher, and keeps its
+// report as it is.
+RunResult run_native_program(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::filesystem::path& directory);
+
 // A fresh, empty directory that is removed with everything in it.
 class ScratchDirectory {
  public:
@@ -68,6 +87,9 @@ class ScratchDirectory {
  private:
   std::filesystem::path path_;
 };
+
+// True while a run's unfinished target lies in dir.
+bool has_temporary_file(const ScratchDirectory& dir);
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

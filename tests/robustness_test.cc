@@ -120,6 +120,9 @@ std::vector<std::uint8_t> large_module() {
 // patterns, in the samples, and (for the large module, whose target outgrows
 // the output buffer) in the middle of the run as well as at its end.
 TEST(WriteFailure, EveryLimitShortOfTheTargetFailsAndKeepsTheOldTarget) {
+  if (kWindowsPrograms) {
+    GTEST_SKIP() << kNoWindowsForm << "a file size limit";
+  }
   constexpr rlim_t kBlock = OutputStream::kBlockSize;
   static_assert(kBlock < 448 + 256 * 1024, "the target must outgrow the output buffer");
   const rlim_t tiny_size = 1504;
@@ -158,16 +161,10 @@ TEST(WriteFailure, EveryLimitShortOfTheTargetFailsAndKeepsTheOldTarget) {
   }
 }
 
-bool has_temporary_file(const ScratchDirectory& dir) {
-  for (const auto& name : dir.entries()) {
-    if (name.starts_with(".qvlconv-")) {
-      return true;
-    }
-  }
-  return false;
-}
-
 TEST(Interrupt, SignalRemovesTheTemporaryTarget) {
+  if (kWindowsPrograms) {
+    GTEST_SKIP() << kNoWindowsForm << "POSIX signals (Ctrl-C: see windows_test.cc)";
+  }
   const auto module = large_module();
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE("signal " + std::to_string(signal_number));

@@ -228,10 +228,11 @@ std::vector<float> render(const fs::path& module) {
 // qvl2mod's module from qvlconv's target of module.
 std::vector<std::uint8_t> rebuilt_from(const std::vector<std::uint8_t>& module) {
   ScratchDirectory dir;
-  write_bytes(dir / "song.MOD", module);
-  EXPECT_EQ(run_qvlconv({"song.MOD"}, dir.path()).status, 0);
-  EXPECT_EQ(run_program(QVL2MOD_PATH, {"song.qvl"}, dir.path()).status, 0);
-  return read_bytes(dir / "song.mod");
+  // Names that differ in more than letter case, which Windows ignores.
+  write_bytes(dir / "original.mod", module);
+  EXPECT_EQ(run_qvlconv({"original.mod"}, dir.path()).status, 0);
+  EXPECT_EQ(run_program(QVL2MOD_PATH, {"original.qvl", "rebuilt.mod"}, dir.path()).status, 0);
+  return read_bytes(dir / "rebuilt.mod");
 }
 
 bool have_openmpt123() { return std::system("command -v openmpt123 >/dev/null 2>&1") == 0; }

@@ -396,6 +396,9 @@ TEST(Soundtracker, OnlyWithoutASignatureAndTheSameFromAPipe) {
 
   // A pipe is read whole before it is converted, so its size is known and
   // it is recognised as the file of the same bytes is.
+  if (kWindowsPrograms) {
+    GTEST_SKIP() << kNoWindowsForm << "a FIFO";
+  }
   ScratchDirectory dir;
   write_bytes(dir / "old.mod", module);
   const RunResult file = run_qvlconv({"old.mod"}, dir.path());

@@ -4,8 +4,9 @@
 
 #include "commands/qvl2mod.h"
 #include "io/interrupt_cleanup.h"
+#include "io/program_entry.h"
 
-int main(int argc, char** argv) {
-  qvl::install_interrupt_cleanup();
-  return qvl::run_qvl2mod(argc, argv, stdout);
+int qvl::command_main(int argc, const char* const* argv) {
+  install_interrupt_cleanup();
+  return run_qvl2mod(argc, argv, stdout);
 }

@@ -4,8 +4,9 @@
 
 #include "commands/qvlconv.h"
 #include "io/interrupt_cleanup.h"
+#include "io/program_entry.h"
 
-int main(int argc, char** argv) {
-  qvl::install_interrupt_cleanup();
-  return qvl::run_qvlconv(argc, argv, stdout);
+int qvl::command_main(int argc, const char* const* argv) {
+  install_interrupt_cleanup();
+  return run_qvlconv(argc, argv, stdout);
 }

@@ -3,8 +3,9 @@
 
 #include "commands/qvlinfo.h"
 #include "io/interrupt_cleanup.h"
+#include "io/program_entry.h"
 
-int main(int argc, char** argv) {
-  qvl::keep_running_when_console_closes();
-  return qvl::run_qvlinfo(argc, argv, stdout);
+int qvl::command_main(int argc, const char* const* argv) {
+  keep_running_when_console_closes();
+  return run_qvlinfo(argc, argv, stdout);
 }

@@ -1,8 +1,8 @@
 // Every call that the program makes to the operating system's file API:
 // opening, reading and writing descriptors, creating, renaming and removing
 // files, and asking what a name stands for. One interface, with a POSIX half
-// (file_posix.cc) chosen by the build; nothing outside io/ includes an OS
-// header.
+// (file_posix.cc) and a Windows half (file_windows.cc) chosen by the build;
+// nothing outside io/ includes an OS header. Names are UTF-8 on both.
 #pragma once
 
 #include <cstddef>
@@ -89,7 +89,8 @@ struct CreatedFile {
 };
 CreatedFile create_new_file(const std::string& path);
 
-// Renames from to to, replacing a file of that name in one step.
+// Renames from to to, replacing a file of that name in one step. Both
+// names must lie in one directory (on Windows, in one volume).
 bool rename_replacing(const std::string& from, const std::string& to);
 
 void remove_file(const std::string& path);

@@ -55,12 +55,18 @@ void install_interrupt_cleanup() {
   }
 }
 
-GuardedSignalsBlocked::GuardedSignalsBlocked() {
+struct GuardedSignalsBlocked::Previous {
+  sigset_t mask;
+};
+
+GuardedSignalsBlocked::GuardedSignalsBlocked() : previous_(std::make_unique<Previous>()) {
   const sigset_t set = guarded_set();
-  ::sigprocmask(SIG_BLOCK, &set, &previous_);
+  ::sigprocmask(SIG_BLOCK, &set, &previous_->mask);
 }
 
-GuardedSignalsBlocked::~GuardedSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+GuardedSignalsBlocked::~GuardedSignalsBlocked() {
+  ::sigprocmask(SIG_SETMASK, &previous_->mask, nullptr);
+}
 
 void guard_file_on_interrupt(const char* path) {
   if (path == nullptr || std::strlen(path) >= sizeof g_guarded_path) {

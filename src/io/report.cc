@@ -1,7 +1,9 @@
 #include "io/report.h"
 
+#include <algorithm>
 #include <cstdarg>
-#include <cstring>
+
+#include "io/console.h"
 
 namespace qvl {
 
@@ -11,13 +13,20 @@ void Report::say(const char* format, ...) {
   }
   std::va_list args;
   va_start(args, format);
-  std::vfprintf(out_, format, args);
+  std::va_list measuring;
+  va_copy(measuring, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measuring);
+  va_end(measuring);
+  std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  if (length > 0) {
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    write_report_text(out_, text);
+  }
   va_end(args);
   // Each line goes out when it is complete, also into a pipe or a file, so
   // that a reader follows the run and a run ended by a signal keeps what it
   // said. A failed write (a reader that went away) changes nothing.
-  const std::size_t length = std::strlen(format);
-  if (length != 0 && format[length - 1] == '\n') {
+  if (text.ends_with('\n')) {
     std::fflush(out_);
   }
 }

@@ -6,13 +6,21 @@
 #include <cstdio>
 #include <string>
 
+// Formats are checked against the printf that the program links: on
+// Windows that is mingw-w64's own, which knows %zu, rather than Microsoft's.
+#if defined(__MINGW32__)
+#define QVL_PRINTF_FORMAT gnu_printf
+#else
+#define QVL_PRINTF_FORMAT printf
+#endif
+
 namespace qvl {
 
 class Report {
  public:
   explicit Report(std::FILE* out) : out_(out) {}
 
-  void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void say(const char* format, ...) __attribute__((format(QVL_PRINTF_FORMAT, 2, 3)));
 
  private:
   std::FILE* out_;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <numeric>
 #include <vector>
@@ -10,9 +10,33 @@
 #include "io/input_stream.h"
 #include "io/output_stream.h"
 #include "io/report.h"
+#include "scratch_file.h"
 
 namespace qvl {
 namespace {
+
+// A pipe, whose ends refuse the wrong direction on every system.
+struct Pipe {
+  Pipe() {
+    int fds[2] = {-1, -1};
+#if defined(_WIN32)
+    EXPECT_EQ(::_pipe(fds, 4096, _O_BINARY), 0);
+#else
+    EXPECT_EQ(::pipe(fds), 0);
+#endif
+    read_end = fds[0];
+    write_end = fds[1];
+  }
+  ~Pipe() {
+    ::close(read_end);
+    ::close(write_end);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  int read_end = -1;
+  int write_end = -1;
+};
 
 std::vector<std::uint8_t> counting_bytes(std::size_t count) {
   std::vector<std::uint8_t> bytes(count);
@@ -49,7 +73,7 @@ TEST(InputStream, ExactlyConsumedInputHasNotEnded) {
 TEST(InputStream, FileReadsMatchAcrossBlockBoundaries) {
   const std::size_t size = 3 * InputStream::kBlockSize + 123;
   const auto bytes = counting_bytes(size);
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = build::open_scratch_file();
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(std::fwrite(bytes.data(), 1, size, file), size);
   std::fflush(file);
@@ -75,14 +99,12 @@ TEST(InputStream, FileReadsMatchAcrossBlockBoundaries) {
 }
 
 TEST(InputStream, ReadErrorIsRecordedAndReadsAsEnd) {
-  const int directory = ::open(".", O_RDONLY);  // read() fails with EISDIR
-  ASSERT_GE(directory, 0);
-  InputStream input(directory);
+  const Pipe pipe;
+  InputStream input(pipe.write_end);  // reading fails with EBADF
   std::array<std::uint8_t, 8> block{};
   EXPECT_EQ(input.read(block), 0U);
-  EXPECT_EQ(input.error(), EISDIR);
+  EXPECT_EQ(input.error(), EBADF);
   EXPECT_EQ(input.read_byte(), 0);
-  ::close(directory);
 }
 
 TEST(InputStream, ReadUpToStopsAtTheLimitOrTheEnd) {
@@ -116,15 +138,11 @@ TEST(OutputStream, WritesEverythingInOrderToMemory) {
 }
 
 TEST(OutputStream, WriteErrorIsSticky) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ::close(fds[0]);  // writing to a pipe without a reader fails with EPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-  OutputStream output(fds[1]);
+  const Pipe pipe;
+  OutputStream output(pipe.read_end);  // writing fails with EBADF
   output.write(counting_bytes(10));
   EXPECT_FALSE(output.flush());
-  EXPECT_EQ(output.error(), EPIPE);
-  ::close(fds[1]);
+  EXPECT_EQ(output.error(), EBADF);
 }
 
 TEST(Report, ControlBytesArePrintedAsQuestionMarks) {

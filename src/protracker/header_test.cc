@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "module_builder.h"
+#include "scratch_file.h"
 
 namespace qvl {
 namespace {
@@ -104,14 +105,15 @@ TEST(SourceHeader, ShortInputIsNotAHeader) {
 }
 
 std::string report_of(const SourceHeader& header) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* memory = open_memstream(&text, &size);
-  Report report(memory);
+  std::FILE* file = build::open_scratch_file();
+  Report report(file);
   report_source_header(report, header);
-  std::fclose(memory);
-  std::string result(text, size);
-  std::free(text);
+  std::rewind(file);
+  std::string result;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+    result += static_cast<char>(c);
+  }
+  std::fclose(file);
   return result;
 }
 

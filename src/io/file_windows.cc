@@ -1,0 +1,160 @@
+// The Windows half of file.h. Names arrive in UTF-8 and reach the system in
+// UTF-16 through its wide calls, so that any name works whatever the code
+// page; descriptors are the C runtime's, opened in binary mode.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "io/file.h"
+#include "io/wide_text.h"
+
+namespace qvl {
+namespace {
+
+std::wstring wide(const std::string& path) {
+  const std::u16string text = utf16_from_utf8(path);
+  return {text.begin(), text.end()};
+}
+
+// The volume's serial number and the file's index: the same for every name
+// and hard link of one file, and names differing in letter case open the
+// same file anyway.
+std::optional<FileIdentity> identity_of(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle, &information)) {
+    return std::nullopt;
+  }
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+DWORD attributes_of(const std::string& path) { return ::GetFileAttributesW(wide(path).c_str()); }
+
+// The runtime moves at most INT_MAX bytes in one call.
+unsigned chunk_size(std::size_t size) {
+  return static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
+}
+
+}  // namespace
+
+void FileDescriptor::reset(int fd) {
+  if (fd_ >= 0) {
+    ::_close(fd_);
+  }
+  fd_ = fd;
+}
+
+bool FileDescriptor::close() {
+  if (fd_ < 0) {
+    return true;
+  }
+  const int result = ::_close(fd_);
+  fd_ = -1;
+  return result == 0;
+}
+
+OpenedFile open_for_reading(const std::string& path) {
+  OpenedFile file;
+  file.fd.reset(::_wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+  if (!file.fd.valid()) {
+    return file;
+  }
+  struct _stat64 status {};
+  if (::_fstat64(file.fd.get(), &status) != 0 || (status.st_mode & _S_IFMT) == _S_IFDIR) {
+    file.fd.reset();
+    return file;
+  }
+  if ((status.st_mode & _S_IFMT) == _S_IFREG) {
+    file.regular_size = static_cast<std::uint64_t>(status.st_size);
+    // A file whose identity is unknown can't be told from the target.
+    const auto identity = identity_of(reinterpret_cast<HANDLE>(::_get_osfhandle(file.fd.get())));
+    if (!identity) {
+      file.fd.reset();
+      return file;
+    }
+    file.identity = *identity;
+  }
+  return file;
+}
+
+bool names_same_file(const std::string& path, const FileIdentity& identity) {
+  // Opened for nothing but its identity, sharing everything with whoever
+  // has it open; FILE_FLAG_BACKUP_SEMANTICS lets directories open too.
+  const HANDLE handle =
+      ::CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const auto other = identity_of(handle);
+  ::CloseHandle(handle);
+  return other && other->device == identity.device && other->file == identity.file;
+}
+
+bool path_exists(const std::string& path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool is_directory(const std::string& path) {
+  const DWORD attributes = attributes_of(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+IoResult read_some(int fd, std::span<std::uint8_t> into) {
+  const int got = ::_read(fd, into.data(), chunk_size(into.size()));
+  if (got >= 0) {
+    return {static_cast<std::size_t>(got), 0};
+  }
+  return {0, errno};
+}
+
+IoResult write_some(int fd, std::span<const std::uint8_t> bytes) {
+  const int put = ::_write(fd, bytes.data(), chunk_size(bytes.size()));
+  if (put >= 0) {
+    return {static_cast<std::size_t>(put), 0};
+  }
+  return {0, errno};
+}
+
+CreatedFile create_new_file(const std::string& path) {
+  CreatedFile created;
+  // Shared for deletion, so that an interrupted run can remove the name
+  // while the file is still being written.
+  const HANDLE handle =
+      ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    created.name_taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    return created;
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    ::DeleteFileW(wide(path).c_str());
+    return created;
+  }
+  created.fd.reset(fd);
+  return created;
+}
+
+bool rename_replacing(const std::string& from, const std::string& to) {
+  return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+void remove_file(const std::string& path) { ::DeleteFileW(wide(path).c_str()); }
+
+long process_number() { return static_cast<long>(::GetCurrentProcessId()); }
+
+std::string directory_of(const std::string& path) {
+  // "C:song.mod" lies in drive C's current directory: "C:" is its directory.
+  const std::size_t separator = path.find_last_of("/\\:");
+  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+}  // namespace qvl
