@@ -7,82 +7,94 @@
 #include <cstdio>
 #include <numeric>
 
-#include "convert/placement.h"
-#include "convert/target_header.h"
 #include "e2e_fixtures.h"
-#include "io/byte_order.h"
-#include "io/input_stream.h"
 #include "program_runner.h"
-#include "protracker/header.h"
+#include "protracker/layout.h"
 
 namespace qvl::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// What a module becomes after qvlconv and qvl2mod: no title or names,
-// restart byte 127, signature "M.K.", song length at most 128, the patterns
-// that qvlconv converts, each sample cut (or padded with silence) to its
-// stored length, and a one-word loop length for samples without a loop.
-std::vector<std::uint8_t> reduced(const std::vector<std::uint8_t>& module) {
-  InputStream input{std::span(module)};
-  SourceHeader header;
-  EXPECT_TRUE(read_source_header(input, header));
-  header.highest_pattern = choose_highest_pattern(header, module.size());
-  SamplePlacements placements;
-  place_samples(header, placements);
-
-  std::vector<std::uint8_t> out(module.begin(), module.begin() + kSourceHeaderSize);
-  std::fill_n(out.begin(), kTitleSize, 0);
-  for (std::size_t i = 0; i < kSampleCount; ++i) {
-    std::uint8_t* field = out.data() + kSampleHeadersOffset + i * kSampleHeaderSize;
-    const std::uint32_t stored = placements[i].stored_length;
-    const SampleRecord record = make_sample_record(header.samples[i], placements[i]);
-    std::fill_n(field, kSampleNameSize, 0);
-    encode_be16(field + kSampleLengthOffset, static_cast<std::uint16_t>(stored / 2));
-    encode_be16(
-        field + kSampleLoopStartOffset,
-        static_cast<std::uint16_t>(static_cast<std::uint16_t>(stored - record.loop_distance) / 2));
-    // A loop cut to one word comes back as two, so that it stays a loop.
-    const auto loop_words = std::max<std::uint16_t>(record.loop_distance / 2, 2);
-    encode_be16(field + kSampleLoopLengthOffset, record.loop_flag ? loop_words : 1);
+// What a module becomes after qvlconv and qvl2mod, written out by hand for
+// each module: no title or names, restart byte 127, signature "M.K.", song
+// length at most 128, the patterns that qvlconv converts, each sample cut
+// (or padded with silence) to its stored length, and a one-word loop length
+// for samples without a loop.
+build::ModuleSpec without_names(build::ModuleSpec spec) {
+  spec.title.clear();
+  for (build::ModuleSample& sample : spec.samples) {
+    sample.name.clear();
   }
-  out[kSongLengthOffset] = played_positions(header.song_length);
-  out[kSongLengthOffset + 1] = 127;
-  std::copy_n("M.K.", 4, out.begin() + kSignatureOffset);
-
-  std::size_t position = kSourceHeaderSize;
-  const std::size_t pattern_bytes = kPatternSize * (header.highest_pattern + 1U);
-  for (std::size_t i = 0; i < pattern_bytes; ++i) {
-    out.push_back(position + i < module.size() ? module[position + i] : 0);
-  }
-  position += pattern_bytes;
-  for (std::size_t i = 0; i < kSampleCount; ++i) {
-    const std::size_t own =
-        std::min<std::size_t>(header.samples[i].length, placements[i].stored_length);
-    for (std::size_t k = 0; k < placements[i].stored_length; ++k) {
-      out.push_back(k < own && position + k < module.size() ? module[position + k] : 0);
-    }
-    position += header.samples[i].length;
-  }
-  return out;
+  return spec;
 }
 
+// tiny_song() comes back without the two bytes behind sample 2's loop.
+build::ModuleSpec tiny_song_rebuilt() {
+  build::ModuleSpec spec = without_names(tiny_song());
+  build::set_sample_data(spec.samples[1], {1, 2, 3, 4, 5, 6});
+  return spec;
+}
+
+std::vector<std::uint8_t> counting(std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  std::iota(bytes.begin(), bytes.end(), 0);
+  return bytes;
+}
+
+std::vector<std::uint8_t> first_bytes(std::vector<std::uint8_t> bytes, std::size_t count) {
+  bytes.resize(count);  // zeros (silence) behind the end
+  return bytes;
+}
+
+struct RoundTripModule {
+  std::string name;
+  std::vector<std::uint8_t> module;
+  std::vector<std::uint8_t> rebuilt;  // what qvl2mod gives for qvlconv's target
+};
+
 // Modules of table notes only, each with something a round trip must keep.
-std::vector<std::pair<std::string, std::vector<std::uint8_t>>> round_trip_modules() {
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> modules;
-  modules.emplace_back("example", read_bytes(EXAMPLE_DIR "/example.mod"));
-  modules.emplace_back("tiny", build::build_module(tiny_song()));
-  modules.emplace_back("sweep", build::build_module(sweep_song()));
+std::vector<RoundTripModule> round_trip_modules() {
+  std::vector<RoundTripModule> modules;
+
+  // The example loses its title and names only.
+  auto example = read_bytes(EXAMPLE_DIR "/example.mod");
+  auto example_rebuilt = example;
+  std::fill_n(example_rebuilt.begin(), kTitleSize, 0);
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    std::fill_n(example_rebuilt.begin() + static_cast<long>(kSampleHeadersOffset +
+                                                            i * kSampleHeaderSize),
+                kSampleNameSize, 0);
+  }
+  modules.push_back({"example", example, example_rebuilt});
+
+  modules.push_back(
+      {"tiny", build::build_module(tiny_song()), build::build_module(tiny_song_rebuilt())});
+
+  // Sample 3 loses the bytes behind its loop; sample 5's loop runs 30 bytes
+  // past its end, which come back as silence.
+  auto sweep = without_names(sweep_song());
+  sweep.samples[2].data = first_bytes(sweep.samples[2].data, 50);
+  sweep.samples[2].length_words = 25;
+  sweep.samples[4].data = first_bytes(sweep.samples[4].data, 50);
+  sweep.samples[4].length_words = 25;
+  modules.push_back({"sweep", build::build_module(sweep_song()), build::build_module(sweep)});
 
   auto hidden = tiny_song();  // a pattern named only behind the song length
   hidden.orders[1] = 1;
   hidden.patterns.push_back(hidden.patterns[0]);
-  modules.emplace_back("hidden-pattern", build::build_module(hidden));
+  auto hidden_rebuilt = tiny_song_rebuilt();
+  hidden_rebuilt.orders[1] = 1;
+  hidden_rebuilt.patterns.push_back(hidden.patterns[0]);
+  modules.push_back(
+      {"hidden-pattern", build::build_module(hidden), build::build_module(hidden_rebuilt)});
 
   auto played_only = tiny_song();  // ...and one the file does not hold
   played_only.orders[1] = 7;
-  modules.emplace_back("played-only", build::build_module(played_only));
+  auto played_only_rebuilt = tiny_song_rebuilt();
+  played_only_rebuilt.orders[1] = 7;
+  modules.push_back({"played-only", build::build_module(played_only),
+                     build::build_module(played_only_rebuilt)});
 
   auto odd = tiny_song();
   odd.song_length = 200;
@@ -92,15 +104,47 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> round_trip_module
   odd.samples[0].loop_length_words = 0;
   odd.samples[0].volume = 0xFF;
   odd.samples[0].finetune = 0xF8;
-  std::vector<std::uint8_t> long_data(131070);
-  std::iota(long_data.begin(), long_data.end(), 0);
-  build::set_sample_data(odd.samples[2], long_data);
-  modules.emplace_back("odd-fields", build::build_module(odd));
+  build::set_sample_data(odd.samples[2], counting(131070));
+  auto odd_rebuilt = tiny_song_rebuilt();
+  odd_rebuilt.song_length = 128;
+  odd_rebuilt.samples[0].loop_start_words = 1;
+  odd_rebuilt.samples[0].volume = 0xFF;
+  odd_rebuilt.samples[0].finetune = 0xF8;
+  build::set_sample_data(odd_rebuilt.samples[2], counting(65534));
+  modules.push_back({"odd-fields", build::build_module(odd), build::build_module(odd_rebuilt)});
 
-  auto cut_loop = tiny_song();  // a loop that the 65534-byte cut leaves 2 bytes of
-  build::set_sample_data(cut_loop.samples[3], long_data);
+  // A loop that the 65534-byte cut leaves 2 bytes of comes back as two
+  // words, so that it stays a loop.
+  auto cut_loop = tiny_song();
+  build::set_sample_data(cut_loop.samples[3], counting(131070));
   build::set_loop(cut_loop.samples[3], 65532, 200);
-  modules.emplace_back("cut-loop", build::build_module(cut_loop));
+  auto cut_loop_rebuilt = tiny_song_rebuilt();
+  build::set_sample_data(cut_loop_rebuilt.samples[3], counting(65534));
+  build::set_loop(cut_loop_rebuilt.samples[3], 65532, 4);
+  modules.push_back(
+      {"cut-loop", build::build_module(cut_loop), build::build_module(cut_loop_rebuilt)});
+
+  // A sample without a loop whose loop length is 0 words rather than 1; a
+  // player may tell the two apart, so the original sounds different from the
+  // rebuilt module. Here it leaves the period limits of Amiga modules off, and
+  // a portamento then runs past the highest note.
+  auto loop_length_0 = tiny_song();
+  std::vector<std::uint8_t> wave(1000);
+  std::iota(wave.begin(), wave.end(), 0);
+  build::set_sample_data(loop_length_0.samples[0], wave);
+  build::set_loop(loop_length_0.samples[0], 0, 1000);
+  loop_length_0.samples[1].loop_length_words = 0;
+  loop_length_0.samples[1].loop_start_words = 0;
+  build::Pattern climb{};
+  build::put_cell(climb, 0, 0, build::encode_cell(PeriodTable[35], 1, 0x1, 0x10));
+  for (unsigned row = 1; row < 32; ++row) {
+    build::put_cell(climb, row, 0, build::encode_cell(0, 0, 0x1, 0x10));
+  }
+  loop_length_0.patterns = {climb};
+  auto loop_length_0_rebuilt = without_names(loop_length_0);
+  loop_length_0_rebuilt.samples[1].loop_length_words = 1;
+  modules.push_back({"loop-length-0", build::build_module(loop_length_0),
+                     build::build_module(loop_length_0_rebuilt)});
   return modules;
 }
 
@@ -127,10 +171,10 @@ RoundTrip round_trip(const std::vector<std::uint8_t>& module) {
 }
 
 TEST(RoundTrip, ModulesComeBackReducedAndConvertAgainToTheSameBytes) {
-  for (const auto& [name, module] : round_trip_modules()) {
-    SCOPED_TRACE(name);
-    const RoundTrip trip = round_trip(module);
-    EXPECT_EQ(trip.rebuilt, reduced(module));
+  for (const RoundTripModule& m : round_trip_modules()) {
+    SCOPED_TRACE(m.name);
+    const RoundTrip trip = round_trip(m.module);
+    EXPECT_EQ(trip.rebuilt, m.rebuilt);
     EXPECT_EQ(trip.again, trip.qvl);
   }
 }
@@ -221,7 +265,7 @@ TEST(Qvl2mod, NamesAndRefusals) {
   EXPECT_EQ(read_bytes(dir / "song.mod"), keep);
   run = run_program(QVL2MOD_PATH, {"song.qvl", "song.mod"}, dir.path());
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(read_bytes(dir / "song.mod"), reduced(build::build_module(tiny_song())));
+  EXPECT_EQ(read_bytes(dir / "song.mod"), build::build_module(tiny_song_rebuilt()));
 
   // Never over its own input, by any name.
   fs::create_symlink("song.qvl", dir / "link.mod");
@@ -290,23 +334,23 @@ TEST(Listening, RebuiltSongsSoundTheSameInARealPlayer) {
   if (std::system("command -v openmpt123 >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "openmpt123 is not installed (Debian package openmpt123)";
   }
-  for (const auto& [name, module] : round_trip_modules()) {
-    SCOPED_TRACE(name);
+  for (const RoundTripModule& m : round_trip_modules()) {
+    SCOPED_TRACE(m.name);
     ScratchDirectory dir;
-    write_bytes(dir / "original.mod", module);
-    write_bytes(dir / "reduced.mod", reduced(module));
-    write_bytes(dir / "rebuilt.mod", round_trip(module).rebuilt);
+    write_bytes(dir / "original.mod", m.module);
+    write_bytes(dir / "reduced.mod", m.rebuilt);
+    write_bytes(dir / "rebuilt.mod", round_trip(m.module).rebuilt);
     const auto reduced_audio = render(dir / "reduced.mod", dir / "reduced.pcm");
     const auto rebuilt_audio = render(dir / "rebuilt.mod", dir / "rebuilt.pcm");
     ASSERT_TRUE(reduced_audio && rebuilt_audio);
     ASSERT_GT(reduced_audio->size(), 44100U);  // more than a quarter second of sound
     EXPECT_TRUE(*reduced_audio == *rebuilt_audio);
-    if (name == "example") {
+    if (m.name == "example" || m.name == "loop-length-0") {
       // The example loses nothing audible at all: not even its title and
-      // names are heard.
+      // names are heard. A loop length of 0 is lost, and heard.
       const auto original_audio = render(dir / "original.mod", dir / "original.pcm");
       ASSERT_TRUE(original_audio);
-      EXPECT_TRUE(*original_audio == *rebuilt_audio);
+      EXPECT_EQ(*original_audio == *rebuilt_audio, m.name == "example");
     }
   }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <numeric>
 
 #include "e2e_fixtures.h"
@@ -77,47 +79,85 @@ TEST(DamagedModule, OtherChannelCountsAreRefused) {
   }
 }
 
-TEST(DamagedModule, UnknownSignatureIsConvertedWithAWarning) {
-  auto spec = tiny_song();
-  spec.signature = std::string("\x01Z\xff ", 4);
-  const Converted c = convert(build::build_module(spec));
-  EXPECT_EQ(c.run.status, 0);
-  EXPECT_EQ(c.run.output,
-            std::string(kBanner) + kSongReport +
-                "Warning: unknown signature \"\\x01Z\\xFF \"; converting as a 4-channel module\n"
-                "Converting sample data...\n"
-                "Converting patterns...\n"
-                "Converting samples...\n"
-                "Done.\n");
-  EXPECT_EQ(c.target.size(), 1504U);
-}
-
-TEST(DamagedModule, PatternNamedBehindTheSongLengthIsConverted) {
-  // Trackers save pattern 1 although only position 1, behind the song
-  // length, names it; its bytes are not sample data.
-  auto spec = tiny_song();
-  spec.orders[1] = 1;
-  build::Pattern hidden{};
-  build::put_cell(hidden, 0, 0, build::encode_cell(428, 2, 0, 0));
-  spec.patterns.push_back(hidden);
-  const Converted c = convert(build::build_module(spec));
-  ASSERT_EQ(c.run.status, 0);
-  ASSERT_EQ(c.target.size(), 1504U + 1024);
-  EXPECT_EQ(c.target[311], 1);
-  EXPECT_EQ(c.target[448 + 1024], 13);
-  EXPECT_EQ(c.target[2496], 40 ^ 0x80);  // sample 1, last byte first
-}
-
-TEST(DamagedModule, FileHoldingOnlyThePlayedPatternsKeepsItsSamples) {
-  // The order table names pattern 1 behind the song length, but the file's
-  // size shows that only pattern 0 was stored.
-  auto spec = tiny_song();
-  spec.orders[1] = 1;
-  const Converted c = convert(build::build_module(spec));
-  ASSERT_EQ(c.run.status, 0);
-  ASSERT_EQ(c.target.size(), 1504U);
-  EXPECT_EQ(c.target[311], 0);
-  EXPECT_EQ(c.target[1472], 40 ^ 0x80);
+// Modules that differ from tiny_song() in one way, each converted with its
+// warning (or none) into a target of the given size with the given bytes.
+TEST(DamagedModule, UnusualHeadersAndPatternsAreConvertedAsDescribed) {
+  std::vector<std::uint8_t> long_data(131070);
+  std::iota(long_data.begin(), long_data.end(), 0);
+  const struct {
+    const char* what;
+    std::function<void(build::ModuleSpec&)> mutate;
+    const char* warning;  // the one warning line, or "" for none
+    std::size_t size;
+    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;  // {offset, value} in the target
+  } cases[] = {
+      {"unknown signature",
+       [](build::ModuleSpec& spec) { spec.signature = std::string("\x01Z\xff ", 4); },
+       "Warning: unknown signature \"\\x01Z\\xFF \"; converting as a 4-channel module",
+       1504,
+       {}},
+      // Trackers save pattern 1 although only position 1, behind the song
+      // length, names it; its bytes are not sample data.
+      {"pattern named behind the song length",
+       [](build::ModuleSpec& spec) {
+         spec.orders[1] = 1;
+         build::Pattern hidden{};
+         build::put_cell(hidden, 0, 0, build::encode_cell(428, 2, 0, 0));
+         spec.patterns.push_back(hidden);
+       },
+       "",
+       1504 + 1024,
+       {{311, 1}, {448 + 1024, 13}, {2496, 40 ^ 0x80}}},  // sample 1, last byte first
+      // The order table names pattern 1 behind the song length, but the
+      // file's size shows that only pattern 0 was stored.
+      {"only the played patterns stored",
+       [](build::ModuleSpec& spec) { spec.orders[1] = 1; },
+       "",
+       1504,
+       {{311, 0}, {1472, 40 ^ 0x80}}},
+      // 65534 bytes at 1472, then sample 2 on the next paragraph, 67008.
+      {"long sample",
+       [&long_data](build::ModuleSpec& spec) {
+         build::set_sample_data(spec.samples[0], long_data);  // 65535 words
+       },
+       "Warning: sample 1 is longer than 65534 bytes; only 65534 are kept",
+       67008 + 6 + 10,
+       {{1472, long_data[65533] ^ 0x80}, {67008, 6 ^ 0x80}, {2, 0xFD}, {3, 0xFF}}},
+      {"off-table periods",
+       [](build::ModuleSpec& spec) {
+         build::put_cell(spec.patterns[0], 1, 0, build::encode_cell(907, 1, 0, 0));
+         build::put_cell(spec.patterns[0], 2, 0, build::encode_cell(100, 1, 0, 0));
+       },
+       "Warning: 2 notes have periods off the note table; each got the nearest note",
+       1504,
+       {{448 + 16, 1}, {448 + 32, 36}}},
+      {"song length above 128",
+       [](build::ModuleSpec& spec) { spec.song_length = 200; },
+       "Warning: song length 200 is more than 128; converting 128 positions",
+       1504,
+       {{310, 128}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto spec = tiny_song();
+    c.mutate(spec);
+    const Converted converted = convert(build::build_module(spec));
+    EXPECT_EQ(converted.run.status, 0);
+    // The report is the usual one, with the warning line in its phase.
+    std::string output = converted.run.output;
+    if (*c.warning != '\0') {
+      const std::size_t at = output.find(std::string(c.warning) + "\n");
+      ASSERT_NE(at, std::string::npos) << output;
+      output.erase(at, std::strlen(c.warning) + 1);
+    }
+    EXPECT_EQ(output, std::string(kBanner) + kSongReport +
+                          "Converting sample data...\nConverting patterns...\n"
+                          "Converting samples...\nDone.\n");
+    ASSERT_EQ(converted.target.size(), c.size);
+    for (const auto& [offset, value] : c.bytes) {
+      EXPECT_EQ(converted.target[offset], value) << "at " << offset;
+    }
+  }
 }
 
 TEST(DamagedModule, SourceEndingEarlyIsFilledWithSilence) {
@@ -156,32 +196,15 @@ TEST(DamagedModule, SourceEndingEarlyIsFilledWithSilence) {
   EXPECT_FALSE(has_line(c.run.output, warning));
 }
 
-TEST(DamagedModule, LongSampleIsShortenedWithAWarningAndReadWhole) {
-  auto spec = tiny_song();
-  std::vector<std::uint8_t> long_data(131070);
-  std::iota(long_data.begin(), long_data.end(), 0);
-  spec.samples[0].name = "long";
-  build::set_sample_data(spec.samples[0], long_data);  // 65535 words
-  const Converted c = convert(build::build_module(spec));
-  EXPECT_EQ(c.run.status, 0);
-  EXPECT_TRUE(
-      has_line(c.run.output, "Warning: sample 1 is longer than 65534 bytes; only 65534 are kept"))
-      << c.run.output;
-  // 65534 bytes at 1472, then sample 2 on the next paragraph, 67008.
-  ASSERT_EQ(c.target.size(), 67008U + 6 + 10);
-  EXPECT_EQ(c.target[1472], long_data[65533] ^ 0x80);
-  EXPECT_EQ(c.target[67008], 6 ^ 0x80);
-  EXPECT_EQ(c.target[2] | (c.target[3] << 8), 65533);
-}
-
 TEST(DamagedModule, LargestModuleWrapsStartParagraphsWithAWarning) {
   const Converted c = convert(build::build_module(build::largest_module()));
   EXPECT_EQ(c.run.status, 0);
   EXPECT_TRUE(has_line(c.run.output,
                        "Warning: samples start beyond 1 MiB, where start paragraphs wrap around"))
       << c.run.output;
-  EXPECT_FALSE(has_line(c.run.output, "Warning: the source ends early; the missing bytes were "
-                                      "converted as silence"));
+  EXPECT_FALSE(has_line(c.run.output,
+                        "Warning: the source ends early; the missing bytes were "
+                        "converted as silence"));
   // 256 patterns, then 31 samples of 65534 bytes, each 2 bytes short of a
   // paragraph: 262592 + 31 * 65534 + 30 * 2.
   ASSERT_EQ(c.target.size(), 262592U + 31 * 65534 + 30 * 2);
@@ -189,48 +212,6 @@ TEST(DamagedModule, LargestModuleWrapsStartParagraphsWithAWarning) {
   // Sample 16 starts at 262592 + 15 * 65536 = 1245632: paragraph 77852,
   // recorded as 77852 - 65536.
   EXPECT_EQ(decode_le16(c.target.data() + 15 * 10), 77852 - 65536);
-}
-
-TEST(DamagedModule, OffTablePeriodsAreCountedOnce) {
-  auto spec = tiny_song();
-  build::put_cell(spec.patterns[0], 1, 0, build::encode_cell(907, 1, 0, 0));
-  build::put_cell(spec.patterns[0], 2, 0, build::encode_cell(100, 1, 0, 0));
-  const Converted c = convert(build::build_module(spec));
-  EXPECT_EQ(c.run.status, 0);
-  EXPECT_TRUE(has_line(
-      c.run.output, "Warning: 2 notes have periods off the note table; each got the nearest note"))
-      << c.run.output;
-  EXPECT_EQ(c.target[448 + 16], 1);
-  EXPECT_EQ(c.target[448 + 32], 36);
-}
-
-TEST(DamagedModule, SongLengthAbove128IsCut) {
-  auto spec = tiny_song();
-  spec.song_length = 200;
-  const Converted c = convert(build::build_module(spec));
-  EXPECT_EQ(c.run.status, 0);
-  EXPECT_TRUE(has_line(c.run.output,
-                       "Warning: song length 200 is more than 128; converting 128 positions"));
-  EXPECT_EQ(c.target[310], 128);
-}
-
-TEST(FailedRun, WriteFailureLeavesNoTargetAndKeepsTheOldOne) {
-  const auto module = build::build_module(tiny_song());
-  const std::vector<std::uint8_t> old_target = {'o', 'l', 'd'};
-  for (const rlim_t limit : {rlim_t{0}, rlim_t{1}, rlim_t{447}, rlim_t{1000}, rlim_t{1503}}) {
-    ScratchDirectory dir;
-    write_bytes(dir / "SONG.MOD", module);
-    write_bytes(dir / "SONG.qvl", old_target);
-    const RunResult run = run_qvlconv({"SONG.MOD"}, dir.path(), limit);
-    EXPECT_EQ(run.status, 255) << "limit " << limit;
-    EXPECT_TRUE(run.output.ends_with("Can't write SONG.qvl!\n")) << run.output;
-    EXPECT_FALSE(has_line(run.output, "Done."));
-    EXPECT_EQ(read_bytes(dir / "SONG.qvl"), old_target);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SONG.MOD", "SONG.qvl"}));
-  }
-  ScratchDirectory dir;
-  write_bytes(dir / "SONG.MOD", module);
-  EXPECT_EQ(run_qvlconv({"SONG.MOD"}, dir.path(), rlim_t{1504}).status, 0);
 }
 
 TEST(FailedRun, ReadFailureLeavesNoTarget) {

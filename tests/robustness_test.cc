@@ -116,27 +116,46 @@ std::vector<std::uint8_t> large_module() {
   return build::build_module(spec);
 }
 
-TEST(WriteFailure, EveryLimitShortOfTheTargetFails) {
-  const std::vector<std::uint8_t> old_target = {'o', 'l', 'd'};
-  const auto module = large_module();
-  const rlim_t full = 448 + 256 * 1024 + 16 + 6 + 10;
+// A file size limit anywhere short of the target: in the header, in the
+// patterns, in the samples, and (for the large module, whose target outgrows
+// the output buffer) in the middle of the run as well as at its end.
+TEST(WriteFailure, EveryLimitShortOfTheTargetFailsAndKeepsTheOldTarget) {
   constexpr rlim_t kBlock = OutputStream::kBlockSize;
   static_assert(kBlock < 448 + 256 * 1024, "the target must outgrow the output buffer");
-  for (const rlim_t limit : {rlim_t{0}, rlim_t{4096}, kBlock - 1, kBlock, kBlock + 1, full - 1}) {
+  const rlim_t tiny_size = 1504;
+  const rlim_t large_size = 448 + 256 * 1024 + 16 + 6 + 10;
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> module;
+    rlim_t full;  // the target's size
+    std::vector<rlim_t> limits;
+  } cases[] = {
+      {"tiny", build::build_module(tiny_song()), tiny_size, {0, 1, 447, 1000, tiny_size - 1}},
+      {"large",
+       large_module(),
+       large_size,
+       {0, 4096, kBlock - 1, kBlock, kBlock + 1, large_size - 1}},
+  };
+  const std::vector<std::uint8_t> old_target = {'o', 'l', 'd'};
+  for (const auto& c : cases) {
+    for (const rlim_t limit : c.limits) {
+      SCOPED_TRACE(std::string(c.name) + " limit " + std::to_string(limit));
+      ScratchDirectory dir;
+      write_bytes(dir / "SONG.MOD", c.module);
+      write_bytes(dir / "SONG.qvl", old_target);
+      const RunResult run = run_qvlconv({"SONG.MOD"}, dir.path(), limit);
+      EXPECT_EQ(run.status, 255);
+      EXPECT_TRUE(run.output.ends_with("Can't write SONG.qvl!\n")) << run.output;
+      EXPECT_EQ(run.output.find("Done."), std::string::npos);
+      EXPECT_EQ(read_bytes(dir / "SONG.qvl"), old_target);
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SONG.MOD", "SONG.qvl"}));
+    }
     ScratchDirectory dir;
-    write_bytes(dir / "BIG.MOD", module);
-    write_bytes(dir / "BIG.qvl", old_target);
-    const RunResult run = run_qvlconv({"BIG.MOD"}, dir.path(), limit);
-    EXPECT_EQ(run.status, 255) << "limit " << limit;
-    EXPECT_TRUE(run.output.ends_with("Can't write BIG.qvl!\n")) << run.output;
-    EXPECT_EQ(read_bytes(dir / "BIG.qvl"), old_target);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BIG.MOD", "BIG.qvl"}));
+    write_bytes(dir / "SONG.MOD", c.module);
+    const RunResult run = run_qvlconv({"SONG.MOD"}, dir.path(), c.full);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(fs::file_size(dir / "SONG.qvl"), c.full);
   }
-  ScratchDirectory dir;
-  write_bytes(dir / "BIG.MOD", module);
-  const RunResult run = run_qvlconv({"BIG.MOD"}, dir.path(), full);
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(fs::file_size(dir / "BIG.qvl"), full);
 }
 
 bool has_temporary_file(const ScratchDirectory& dir) {

@@ -36,11 +36,16 @@ int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
     report.say("%s exists; name it as OUT to replace it!\n", output_name.c_str());
     return kStatusRefused;
   }
-  std::vector<std::uint8_t> bytes;
-  if (!read_all(source.fd.get(), bytes)) {
-    report.say("Can't read %s!\n", input_name.c_str());
+  ReplacingFile target;
+  if (!target.create(output_name)) {
+    report.say("Can't open %s!\n", output_name.c_str());
     return kStatusRefused;
   }
+  const auto input = read_quarvel_input(source, input_name, report);
+  if (!input) {
+    return kStatusRefused;
+  }
+  const std::vector<std::uint8_t>& bytes = *input;
   QuarvelModule module;
   if (!read_quarvel_module(bytes, module)) {
     report.say("%s is not a Quarvel module!\n", input_name.c_str());
@@ -61,11 +66,6 @@ int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
                rebuilt.missing_bytes);
   }
 
-  ReplacingFile target;
-  if (!target.create(output_name)) {
-    report.say("Can't open %s!\n", output_name.c_str());
-    return kStatusRefused;
-  }
   OutputStream output(target.fd());
   output.write(rebuilt.bytes);
   if (!output.flush() || !target.commit()) {

@@ -1,6 +1,8 @@
 #include "commands/qvlconv.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/exit_status.h"
 #include "commands/open_source.h"
@@ -11,6 +13,7 @@
 #include "io/output_stream.h"
 #include "io/replacing_file.h"
 #include "io/report.h"
+#include "protracker/layout.h"
 
 namespace qvl {
 
@@ -31,16 +34,31 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   if (!source.fd.valid()) {
     return kStatusRefused;
   }
-  // A directory of that name could not be replaced at the end.
   ReplacingFile target;
-  if (is_directory(output_name) || !target.create(output_name)) {
+  if (!target.create(output_name)) {
     report.say("Can't open %s!\n", output_name.c_str());
     return kStatusRefused;
   }
 
-  InputStream input(source.fd.get());
+  // How many patterns a module holds can depend on its size, which only a
+  // regular file tells before it is read. Any other source (a pipe, a
+  // device) is read into memory first, as far as the largest module
+  // reaches and one byte on, so that it converts as a file of the same bytes.
+  InputStream file_input(source.fd.get());
+  std::vector<std::uint8_t> streamed;
+  std::optional<std::uint64_t> source_size = source.regular_size;
+  if (!source_size) {
+    streamed = read_up_to(file_input, kLargestModuleSize + 1);
+    if (file_input.error() != 0) {
+      report.say("Can't read %s!\n", input_name.c_str());
+      return kStatusRefused;
+    }
+    source_size = streamed.size();
+  }
+  InputStream streamed_input{std::span<const std::uint8_t>(streamed)};
+  InputStream& input = source.regular_size ? file_input : streamed_input;
   OutputStream output(target.fd());
-  const Conversion conversion = convert_module(input, output, source.regular_size, report);
+  const Conversion conversion = convert_module(input, output, source_size, report);
   switch (conversion.outcome) {
     case Outcome::converted:
       break;

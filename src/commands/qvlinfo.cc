@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/exit_status.h"
+#include "commands/open_source.h"
 #include "io/file.h"
 #include "io/report.h"
 #include "protracker/header.h"
@@ -51,11 +52,11 @@ int run_qvlinfo(int argc, const char* const* argv, std::FILE* console) {
     report.say("Can't open %s!\n", name.c_str());
     return kStatusRefused;
   }
-  std::vector<std::uint8_t> bytes;
-  if (!read_all(file.fd.get(), bytes)) {
-    report.say("Can't read %s!\n", name.c_str());
+  const auto input = read_quarvel_input(file, name, report);
+  if (!input) {
     return kStatusRefused;
   }
+  const std::vector<std::uint8_t>& bytes = *input;
   QuarvelModule module;
   if (!read_quarvel_module(bytes, module)) {
     report.say("%s is too short for a Quarvel module: %zu bytes, and its header alone has 448!\n",

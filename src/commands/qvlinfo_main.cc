@@ -2,5 +2,9 @@
 #include <cstdio>
 
 #include "commands/qvlinfo.h"
+#include "io/interrupt_cleanup.h"
 
-int main(int argc, char** argv) { return qvl::run_qvlinfo(argc, argv, stdout); }
+int main(int argc, char** argv) {
+  qvl::keep_running_when_console_closes();
+  return qvl::run_qvlinfo(argc, argv, stdout);
+}

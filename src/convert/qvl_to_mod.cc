@@ -35,16 +35,23 @@ SourceHeader rebuilt_header(const QuarvelModule& module) {
     // The loop distance gives the loop start for a looping sample and any
     // other alike.
     sample.loop_start = loop_start_of(from.record);
-    // A loop of one word reads as no loop; a sample cut to 65534 bytes can
-    // keep one that short, and two words bring its flag back all the same.
-    sample.loop_length =
-        from.record.loop_flag == 1
-            ? std::max<std::uint32_t>(from.record.loop_distance, kShortestLoopBytes)
-            : kNoLoopBytes;
+    sample.loop_length = kNoLoopBytes;
+    if (from.record.loop_flag == 1 && loop_fits(from.record)) {
+      // A loop of one word reads as no loop; a sample cut to 65534 bytes can
+      // keep one that short, and two words bring its flag back all the same.
+      sample.loop_length = std::max<std::uint32_t>(from.record.loop_distance, kShortestLoopBytes);
+    } else if (from.record.loop_flag == 1) {
+      // A loop that does not fit its sample: one longer than the sample loops
+      // all of it, where it has enough bytes for a loop; any other is dropped.
+      sample.loop_start = 0;
+      if (from.record.loop_distance != 0 && from.stored_length >= kShortestLoopBytes) {
+        sample.loop_length = from.stored_length;
+      }
+    }
   }
   header.song_length = module.song.song_length;
   header.restart = kRestartByte;
-  header.orders = module.order_block.orders;
+  header.orders = orders_within_patterns(module);
   header.signature = {'M', '.', 'K', '.'};
   return header;
 }

@@ -10,7 +10,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace qvl {
 
@@ -98,7 +97,9 @@ void remove_file(const std::string& path);
 // A number no other running process has, for names of temporary files.
 long process_number();
 
-// Reads the rest of an open file. False on a read error.
-bool read_all(int fd, std::vector<std::uint8_t>& bytes);
+// The directory part of path, up to and including its last separator; empty
+// for a name in the current directory. A file made as directory_of(path)
+// plus a name lies beside path.
+std::string directory_of(const std::string& path);
 
 }  // namespace qvl

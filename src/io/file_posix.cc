@@ -105,20 +105,9 @@ void remove_file(const std::string& path) { ::unlink(path.c_str()); }
 
 long process_number() { return static_cast<long>(::getpid()); }
 
-bool read_all(int fd, std::vector<std::uint8_t>& bytes) {
-  constexpr std::size_t kChunk = 128 * 1024;
-  for (;;) {
-    const std::size_t used = bytes.size();
-    bytes.resize(used + kChunk);
-    const IoResult got = read_some(fd, std::span(bytes).subspan(used));
-    bytes.resize(used + got.count);
-    if (got.error != 0) {
-      return false;
-    }
-    if (got.count == 0) {
-      return true;
-    }
-  }
+std::string directory_of(const std::string& path) {
+  const std::size_t separator = path.rfind('/');
+  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
 }  // namespace qvl

@@ -106,4 +106,10 @@ void InputStream::skip(std::uint64_t count) {
   }
 }
 
+std::vector<std::uint8_t> read_up_to(InputStream& input, std::size_t limit) {
+  std::vector<std::uint8_t> bytes(limit);
+  bytes.resize(input.read(bytes));
+  return bytes;
+}
+
 }  // namespace qvl

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace qvl {
 
@@ -65,5 +66,10 @@ class InputStream {
   bool ended_ = false;
   int error_ = 0;
 };
+
+// Reads input to its end, but never more than limit bytes; a caller that
+// must tell a longer input asks for one byte more than it takes. The
+// stream's error() tells a failed read from the end.
+std::vector<std::uint8_t> read_up_to(InputStream& input, std::size_t limit);
 
 }  // namespace qvl

@@ -1,6 +1,6 @@
 // Removes an unfinished output file when the process is ended by SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT or SIGPIPE, then lets the signal end the process
-// as it would have. One file at a time is guarded.
+// SIGTERM, SIGHUP or SIGQUIT, then lets the signal end the process as it
+// would have. One file at a time is guarded.
 #pragma once
 
 #include <signal.h>
@@ -9,8 +9,13 @@ namespace qvl {
 
 // Installs the handlers, and lets a write past the file size limit fail
 // with an error that the run reports instead of killing the process; call
-// once, early in main.
+// once, early in main. Includes keep_running_when_console_closes().
 void install_interrupt_cleanup();
+
+// A reader of the console that goes away (`qvlconv song.mod | head -1`)
+// makes the report's writes fail instead of ending the process: the run
+// goes on, and its status tells what became of the target.
+void keep_running_when_console_closes();
 
 // Blocks the guarded signals for its lifetime, so that a file is never
 // created, renamed or removed unguarded half-way.

@@ -10,7 +10,7 @@
 namespace qvl {
 namespace {
 
-constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // A signal handler can reach nothing but globals; these are the only ones.
 char g_guarded_path[PATH_MAX];
@@ -36,8 +36,11 @@ sigset_t guarded_set() {
 
 }  // namespace
 
+void keep_running_when_console_closes() { ::signal(SIGPIPE, SIG_IGN); }
+
 void install_interrupt_cleanup() {
   ::signal(SIGXFSZ, SIG_IGN);
+  keep_running_when_console_closes();
   struct sigaction action {};
   action.sa_handler = remove_guarded_file;
   action.sa_flags = SA_RESETHAND;

@@ -18,8 +18,10 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Creates the temporary file beside final_name, with the permissions a
-  // new file gets.
+  // Creates the temporary file beside final_name, in its directory, with the
+  // permissions a new file gets. False when final_name could never be
+  // replaced (it is empty or a directory) or nothing can be created in its
+  // directory: a command says "Can't open" before doing any work.
   bool create(const std::string& final_name);
 
   [[nodiscard]] int fd() const { return fd_.get(); }

@@ -1,6 +1,7 @@
 #include "io/report.h"
 
 #include <cstdarg>
+#include <cstring>
 
 namespace qvl {
 
@@ -12,6 +13,13 @@ void Report::say(const char* format, ...) {
   va_start(args, format);
   std::vfprintf(out_, format, args);
   va_end(args);
+  // Each line goes out when it is complete, also into a pipe or a file, so
+  // that a reader follows the run and a run ended by a signal keeps what it
+  // said. A failed write (a reader that went away) changes nothing.
+  const std::size_t length = std::strlen(format);
+  if (length != 0 && format[length - 1] == '\n') {
+    std::fflush(out_);
+  }
 }
 
 std::string printable_text(const char* text, std::size_t max_length) {

@@ -1,6 +1,6 @@
 // The console report. Every message of a run, warnings and errors included,
-// goes to one stdio stream; a Report without a stream says nothing, which is
-// what the fuzzer and the benchmarks want.
+// goes to one stdio stream, line by line; a Report without a stream says
+// nothing, which is what the fuzzer and the benchmarks want.
 #pragma once
 
 #include <cstdio>

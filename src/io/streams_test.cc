@@ -85,6 +85,17 @@ TEST(InputStream, ReadErrorIsRecordedAndReadsAsEnd) {
   ::close(directory);
 }
 
+TEST(InputStream, ReadUpToStopsAtTheLimitOrTheEnd) {
+  const auto bytes = counting_bytes(2 * InputStream::kBlockSize + 5);
+  InputStream input{std::span(bytes)};
+  EXPECT_EQ(read_up_to(input, 10), counting_bytes(10));
+  EXPECT_FALSE(input.ended());
+  const auto rest = read_up_to(input, 3 * InputStream::kBlockSize);
+  EXPECT_EQ(rest.size(), bytes.size() - 10);
+  EXPECT_TRUE(std::equal(rest.begin(), rest.end(), bytes.begin() + 10));
+  EXPECT_TRUE(input.ended());
+}
+
 TEST(OutputStream, WritesEverythingInOrderToMemory) {
   std::vector<std::uint8_t> sink;
   const auto big = counting_bytes(OutputStream::kBlockSize * 2 + 3);

@@ -43,6 +43,15 @@ inline constexpr std::size_t kRowCount = 64;
 inline constexpr std::size_t kCellsPerPattern = kRowCount * kChannelCount;  // 256
 inline constexpr std::size_t kPatternSize = kCellsPerPattern * kCellSize;   // 1024
 
+// Pattern numbers are bytes, and a length word doubled reaches 131070.
+inline constexpr std::size_t kPatternNumberCount = 256;
+inline constexpr std::size_t kLongestSampleLength = 2 * 65535;
+
+// The largest module the header can describe: every pattern number and 31
+// samples of the longest length. Anything behind it is never read.
+inline constexpr std::size_t kLargestModuleSize =
+    kSourceHeaderSize + kPatternNumberCount * kPatternSize + kSampleCount * kLongestSampleLength;
+
 static_assert(kSampleHeaderSize == 30);
 static_assert(kSampleLoopLengthOffset + 2 == kSampleHeaderSize);
 static_assert(kSongLengthOffset == 950);

@@ -63,4 +63,11 @@ constexpr std::uint16_t loop_start_of(const SampleRecord& record) {
   return static_cast<std::uint16_t>(stored_length_of(record) - record.loop_distance);
 }
 
+// A loop that plays lies within its sample's stored bytes and has at least
+// one of them. Without the loop flag the distance only keeps the source's
+// loop start, whatever it is.
+constexpr bool loop_fits(const SampleRecord& record) {
+  return record.loop_distance != 0 && record.loop_distance <= stored_length_of(record);
+}
+
 }  // namespace qvl

@@ -58,6 +58,13 @@ static_assert(kPatternSize % kParagraphSize == 0, "samples start on a paragraph"
 // 32767 words, and the sample record's last index is a 16-bit word.
 inline constexpr std::uint32_t kMaxStoredLength = 65534;
 
+// The largest module the layout allows: the header, every pattern number,
+// and 31 samples of the longest stored length, each behind the most
+// alignment bytes a paragraph boundary can take.
+inline constexpr std::size_t kLargestQuarvelSize =
+    kTargetHeaderSize + kPatternNumberCount * kPatternSize +
+    kSampleCount * (kParagraphSize - 1 + kMaxStoredLength);
+
 // Start paragraphs are 16-bit, so positions from 1 MiB on cannot be told.
 inline constexpr std::uint32_t kParagraphReach = 65536 * kParagraphSize;
 

@@ -42,6 +42,20 @@ bool read_quarvel_module(std::span<const std::uint8_t> bytes, QuarvelModule& mod
   return true;
 }
 
+std::array<std::uint8_t, kOrderCount> orders_within_patterns(const QuarvelModule& module) {
+  const std::uint8_t highest = module.song.highest_pattern;
+  std::array<std::uint8_t, kOrderCount> orders = module.order_block.orders;
+  const std::size_t played = played_positions(module.song.song_length);
+  const bool played_reach_highest =
+      find_highest_pattern(orders, module.song.song_length) >= highest;
+  for (std::size_t i = 0; i < kOrderCount; ++i) {
+    if (i < played || !played_reach_highest) {
+      orders[i] = std::min(orders[i], highest);
+    }
+  }
+  return orders;
+}
+
 std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> bytes,
                                               const QuarvelModule& module) {
   std::vector<std::string> problems;
@@ -54,8 +68,9 @@ std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> byte
   if (module.song.song_length > kOrderCount) {
     problems.push_back(format("song length %d is more than 128", module.song.song_length));
   }
-  for (std::size_t i = 0; i < played_positions(module.song.song_length); ++i) {
-    if (orders[i] > highest) {
+  const auto within = orders_within_patterns(module);
+  for (std::size_t i = 0; i < kOrderCount; ++i) {
+    if (orders[i] != within[i]) {
       problems.push_back(format("order position %zu names pattern %d, above the highest, %d", i,
                                 orders[i], highest));
     }
@@ -73,6 +88,10 @@ std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> byte
     }
     if (sample.record.loop_flag > 1) {
       problems.push_back(format("sample %zu has loop flag %u", i + 1, sample.record.loop_flag));
+    }
+    if (sample.record.loop_flag == 1 && !loop_fits(sample.record)) {
+      problems.push_back(format("sample %zu has a loop of %u bytes in its %u stored bytes", i + 1,
+                                sample.record.loop_distance, sample.stored_length));
     }
     if (sample.record.last_index % 2 == 0 && sample.record.last_index != 0) {
       problems.push_back(

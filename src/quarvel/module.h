@@ -31,6 +31,14 @@ struct QuarvelModule {
 // does. False when bytes is shorter than a header.
 bool read_quarvel_module(std::span<const std::uint8_t> bytes, QuarvelModule& module);
 
+// The order table with every entry naming a pattern the module holds, as far
+// as counting its patterns needs: a ProTracker module made from it must be
+// read as holding patterns 0 to the highest. Entries above the highest
+// pattern name the highest instead, except behind the song length when the
+// played entries reach the highest pattern: a file of exactly the played
+// patterns is read as such, whatever the rest of the table names.
+std::array<std::uint8_t, kOrderCount> orders_within_patterns(const QuarvelModule& module);
+
 // The ways in which bytes departs from the layout that its own header
 // describes, one line each; empty for a well-formed module.
 std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> bytes,
