@@ -119,7 +119,7 @@ void check_conversion(std::span<const std::uint8_t> source) {
     return;
   }
   const RebuiltModule rebuilt = rebuild_protracker_module(target, module);
-  require(rebuilt.bad_notes == 0 && rebuilt.missing_bytes == 0, "a whole target rebuilds whole");
+  require(rebuilt.bad_notes == 0 && rebuilt.bad_effects == 0 && rebuilt.missing_bytes == 0, "a whole target rebuilds whole");
   std::vector<std::uint8_t> again;
   require(convert(rebuilt.bytes, again) == Outcome::converted, "the rebuilt module converts");
   require(std::equal(again.begin(), again.end(), target.begin(), target.end()),
@@ -127,21 +127,18 @@ void check_conversion(std::span<const std::uint8_t> source) {
 }
 
 void check_rebuild(std::span<const std::uint8_t> qvl) {
-  // A damaged sample record can claim 65536 bytes.
-  constexpr std::size_t kLargestRebuiltModule =
-      kSourceHeaderSize + 256 * kPatternSize + kSampleCount * 65536;
   QuarvelModule module;
-  if (qvl.size() > kLargestQuarvelModule || !read_quarvel_module(qvl, module)) {
+  if (qvl.size() > kLargestQuarvelSize || !read_quarvel_module(qvl, module)) {
     return;
   }
   const bool sound = check_quarvel_module(qvl, module).empty();
   const RebuiltModule rebuilt = rebuild_protracker_module(qvl, module);
-  require(rebuilt.bytes.size() <= kLargestRebuiltModule, "the rebuilt module stays in bounds");
+  require(rebuilt.bytes.size() <= kLargestModuleSize, "the rebuilt module stays in bounds");
 
   std::vector<std::uint8_t> again;
   require(convert(rebuilt.bytes, again) == Outcome::converted, "the rebuilt module converts");
   if (sound) {
-    require(rebuilt.bad_notes == 0 && rebuilt.missing_bytes == 0, "a sound module rebuilds whole");
+    require(rebuilt.bad_notes == 0 && rebuilt.bad_effects == 0 && rebuilt.missing_bytes == 0, "a sound module rebuilds whole");
     require(std::equal(again.begin(), again.end(), qvl.begin(), qvl.end()),
             "a sound module's rebuilt module converts back to the same bytes");
     return;

@@ -30,15 +30,9 @@ void check_target(std::span<const std::uint8_t> target, const QuarvelModule& mod
 // from the target converts back to the very same target.
 void check_conversion(std::span<const std::uint8_t> source);
 
-// The commands read at most this much: the header, 256 patterns and 31
-// samples of the longest stored length, each behind its alignment bytes.
-inline constexpr std::size_t kLargestQuarvelModule =
-    kTargetHeaderSize + 256 * kPatternSize + kSampleCount * (kMaxStoredLength + kParagraphSize - 1);
-
 // Reads, checks and rebuilds bytes as qvlinfo and qvl2mod do, if they are
-// no longer than the commands read, and checks that
-// - nothing is rebuilt that is larger than the largest ProTracker module a
-//   Quarvel module can describe;
+// no longer than the commands take (kLargestQuarvelSize), and checks that
+// - nothing is rebuilt that is larger than the largest ProTracker module;
 // - a module that passes the check rebuilds whole, into a module that
 //   converts back to the very same bytes;
 // - a module with problems still rebuilds into a module that converts, and

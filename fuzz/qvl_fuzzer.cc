@@ -11,8 +11,6 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size <= qvl::fuzz::kLargestQuarvelModule) {
-    qvl::fuzz::check_rebuild(qvl::fuzz::scale_quarvel_to_budget({data, size}));
-  }
+  qvl::fuzz::check_rebuild(qvl::fuzz::scale_quarvel_to_budget({data, size}));
   return 0;
 }

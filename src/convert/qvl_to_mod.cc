@@ -24,12 +24,27 @@ std::uint8_t byte_at(std::span<const std::uint8_t> qvl, std::size_t offset, std:
   return fill;
 }
 
+// ProTracker lengths count words, so a damaged module's odd stored length
+// gets one byte of silence behind its bytes: every stored byte is kept, and
+// the next sample starts where the length word says.
+std::uint32_t rebuilt_length(const QuarvelSample& sample) {
+  return sample.stored_length + sample.stored_length % 2;
+}
+
+// Patterns above every order entry never play, and a module holding them
+// would be read as holding fewer, its sample bytes shifted: they are left
+// out.
+std::uint8_t rebuilt_highest_pattern(const SourceHeader& header, const QuarvelModule& module) {
+  return std::min(module.song.highest_pattern,
+                  *std::max_element(header.orders.begin(), header.orders.end()));
+}
+
 SourceHeader rebuilt_header(const QuarvelModule& module) {
   SourceHeader header;
   for (std::size_t i = 0; i < kSampleCount; ++i) {
     const QuarvelSample& from = module.samples[i];
     SampleHeader& sample = header.samples[i];
-    sample.length = from.stored_length;
+    sample.length = rebuilt_length(from);
     sample.finetune = from.record.finetune;
     sample.volume = from.record.volume;
     // The loop distance gives the loop start for a looping sample and any
@@ -63,19 +78,25 @@ RebuiltModule rebuild_protracker_module(std::span<const std::uint8_t> qvl,
   RebuiltModule rebuilt;
   std::vector<std::uint8_t>& out = rebuilt.bytes;
   out.resize(kSourceHeaderSize);
-  encode_source_header(rebuilt_header(module), std::span(out).first<kSourceHeaderSize>());
+  const SourceHeader header = rebuilt_header(module);
+  encode_source_header(header, std::span(out).first<kSourceHeaderSize>());
 
-  const std::size_t cells = kCellsPerPattern * (module.song.highest_pattern + 1U);
+  const std::size_t cells = kCellsPerPattern * (rebuilt_highest_pattern(header, module) + 1U);
   for (std::size_t cell = 0; cell < cells; ++cell) {
     const std::size_t at = kTargetHeaderSize + cell * kCellSize;
     std::uint8_t note = byte_at(qvl, at + kCellNoteOffset, 0, rebuilt.missing_bytes);
     const std::uint8_t sample = byte_at(qvl, at + kCellSampleOffset, 0, rebuilt.missing_bytes);
-    const std::uint8_t effect = byte_at(qvl, at + kCellEffectOffset, 0, rebuilt.missing_bytes);
-    const std::uint8_t parameter =
-        byte_at(qvl, at + kCellParameterOffset, 0, rebuilt.missing_bytes);
+    std::uint8_t effect = byte_at(qvl, at + kCellEffectOffset, 0, rebuilt.missing_bytes);
+    std::uint8_t parameter = byte_at(qvl, at + kCellParameterOffset, 0, rebuilt.missing_bytes);
     if (note > kNoteCount) {
       ++rebuilt.bad_notes;
       note = 0;
+    }
+    if (effect > kHighestEffect) {
+      // Effect 0 with a parameter is an arpeggio; no effect has neither.
+      ++rebuilt.bad_effects;
+      effect = 0;
+      parameter = 0;
     }
     const CellBytes bytes =
         encode_cell(note == 0 ? 0 : note_period(note), sample, effect, parameter);
@@ -89,6 +110,7 @@ RebuiltModule rebuild_protracker_module(std::span<const std::uint8_t> qvl,
       const std::size_t at = sample.offset + sample.stored_length - 1 - k;
       out.push_back(flip_sample_sign(byte_at(qvl, at, 0x80, rebuilt.missing_bytes)));
     }
+    out.resize(out.size() + rebuilt_length(sample) - sample.stored_length, flip_sample_sign(0x80));
   }
   return rebuilt;
 }
