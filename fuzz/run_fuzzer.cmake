@@ -1,9 +1,9 @@
 # Generates a fuzz target's seeds and runs it over them, its committed
 # regression corpus and its growing corpus.
-#   -DTARGET=convert|convert_large|qvl|qvl_large -DFUZZER=path -DMAKE_SEEDS=path
+#   -DFUZZ_TARGET=convert|convert_large|qvl|qvl_large -DFUZZER=path -DMAKE_SEEDS=path
 #   -DSOURCE_DIR=the source tree -DWORK=dir
 #   -DFUZZ_ARGS="-runs=N" or "-max_total_time=S" (a ;-list for several)
-if(TARGET MATCHES "^qvl")
+if(FUZZ_TARGET MATCHES "^qvl")
   set(kind qvl)
 else()
   set(kind mod)
@@ -21,7 +21,7 @@ endif()
 execute_process(
   COMMAND ${FUZZER} ${FUZZ_ARGS} -max_len=20000 -timeout=10 -malloc_limit_mb=64
           -print_final_stats=1 -artifact_prefix=${WORK}/
-          ${WORK}/corpus ${WORK}/seeds ${SOURCE_DIR}/fuzz/corpus/${TARGET}
+          ${WORK}/corpus ${WORK}/seeds ${SOURCE_DIR}/fuzz/corpus/${FUZZ_TARGET}
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the fuzzer found a problem (status ${status}); see ${WORK}")
