@@ -8,9 +8,9 @@
 #include <unordered_set>
 
 #include "convert/qvl_to_mod.h"
-#include "quarvel/header.h"
 #include "io/byte_order.h"
 #include "protracker/layout.h"
+#include "quarvel/header.h"
 #include "quarvel/layout.h"
 
 namespace qvl::fuzz {
@@ -119,7 +119,8 @@ void check_conversion(std::span<const std::uint8_t> source) {
     return;
   }
   const RebuiltModule rebuilt = rebuild_protracker_module(target, module);
-  require(rebuilt.bad_notes == 0 && rebuilt.bad_effects == 0 && rebuilt.missing_bytes == 0, "a whole target rebuilds whole");
+  require(rebuilt.bad_notes == 0 && rebuilt.bad_effects == 0 && rebuilt.missing_bytes == 0,
+          "a whole target rebuilds whole");
   std::vector<std::uint8_t> again;
   require(convert(rebuilt.bytes, again) == Outcome::converted, "the rebuilt module converts");
   require(std::equal(again.begin(), again.end(), target.begin(), target.end()),
@@ -138,7 +139,8 @@ void check_rebuild(std::span<const std::uint8_t> qvl) {
   std::vector<std::uint8_t> again;
   require(convert(rebuilt.bytes, again) == Outcome::converted, "the rebuilt module converts");
   if (sound) {
-    require(rebuilt.bad_notes == 0 && rebuilt.bad_effects == 0 && rebuilt.missing_bytes == 0, "a sound module rebuilds whole");
+    require(rebuilt.bad_notes == 0 && rebuilt.bad_effects == 0 && rebuilt.missing_bytes == 0,
+            "a sound module rebuilds whole");
     require(std::equal(again.begin(), again.end(), qvl.begin(), qvl.end()),
             "a sound module's rebuilt module converts back to the same bytes");
     return;
@@ -240,11 +242,12 @@ std::vector<std::uint8_t> scale_quarvel_to_budget(std::span<const std::uint8_t> 
   }
   const SampleSlots slots = lay_out_samples(song.highest_pattern, stored);
   for (std::size_t i = 0; i < kSampleCount; ++i) {
-    const int off_layout = records[i].start_paragraph - start_paragraph_of(module.samples[i].offset);
+    const int off_layout =
+        records[i].start_paragraph - start_paragraph_of(module.samples[i].offset);
     records[i].start_paragraph =
         static_cast<std::uint16_t>(start_paragraph_of(slots.offset[i]) + off_layout);
-    encode_sample_record(records[i],
-                         std::span(scaled).subspan(i * kSampleRecordSize).first<kSampleRecordSize>());
+    encode_sample_record(
+        records[i], std::span(scaled).subspan(i * kSampleRecordSize).first<kSampleRecordSize>());
   }
   return scaled;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/mod_to_qvl.h"
@@ -97,8 +98,8 @@ std::vector<std::uint8_t> converted(const std::vector<std::uint8_t>& module) {
 // Rewrites one record of a Quarvel module's sample table.
 void edit_record(std::vector<std::uint8_t>& qvl, std::size_t sample,
                  const std::function<void(qvl::SampleRecord&)>& edit) {
-  const auto bytes = std::span(qvl).subspan(sample * qvl::kSampleRecordSize)
-                         .first<qvl::kSampleRecordSize>();
+  const auto bytes =
+      std::span(qvl).subspan(sample * qvl::kSampleRecordSize).first<qvl::kSampleRecordSize>();
   qvl::SampleRecord record = qvl::decode_sample_record(bytes);
   edit(record);
   qvl::encode_sample_record(record, bytes);
@@ -107,7 +108,9 @@ void edit_record(std::vector<std::uint8_t>& qvl, std::size_t sample,
 Seeds quarvel_seeds() {
   Seeds seeds;
   for (const auto& [name, module] : protracker_seeds()) {
-    seeds.emplace_back(name.substr(0, name.find('.')) + ".qvl", converted(module));
+    if (auto target = converted(module); !target.empty()) {  // not the 8-channel one
+      seeds.emplace_back(name.substr(0, name.find('.')) + ".qvl", std::move(target));
+    }
   }
   // Sample 2 of plain.qvl loops, sample 3 is empty; its one pattern holds
   // notes.
@@ -121,8 +124,7 @@ Seeds quarvel_seeds() {
           {"loop-of-nothing",
            [](auto& qvl) { edit_record(qvl, 1, [](auto& r) { r.loop_distance = 0; }); }},
           {"empty-loop", [](auto& qvl) { edit_record(qvl, 2, [](auto& r) { r.loop_flag = 1; }); }},
-          {"loop-flag-2",
-           [](auto& qvl) { edit_record(qvl, 1, [](auto& r) { r.loop_flag = 2; }); }},
+          {"loop-flag-2", [](auto& qvl) { edit_record(qvl, 1, [](auto& r) { r.loop_flag = 2; }); }},
           {"odd-length", [](auto& qvl) { edit_record(qvl, 0, [](auto& r) { r.last_index--; }); }},
           {"misplaced",
            [](auto& qvl) { edit_record(qvl, 1, [](auto& r) { r.start_paragraph++; }); }},

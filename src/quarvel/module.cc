@@ -125,8 +125,7 @@ std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> byte
           format("sample %zu has an odd loop distance, %u", i + 1, sample.record.loop_distance));
     }
   }
-  if (const std::uint8_t named = *std::max_element(orders.begin(), orders.end());
-      named < highest) {
+  if (const std::uint8_t named = *std::max_element(orders.begin(), orders.end()); named < highest) {
     problems.push_back(format("highest pattern %d is named by no order entry, which name up to %d",
                               highest, named));
   }
@@ -154,8 +153,8 @@ std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> byte
   const CellCount effects =
       count_cells_above(bytes, patterns_end, kCellEffectOffset, kHighestEffect);
   if (effects.count != 0) {
-    problems.push_back(format("%zu effect numbers above 15, the first at offset %zu",
-                              effects.count, effects.first + kCellEffectOffset));
+    problems.push_back(format("%zu effect numbers above 15, the first at offset %zu", effects.count,
+                              effects.first + kCellEffectOffset));
   }
   return problems;
 }
