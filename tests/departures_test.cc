@@ -74,7 +74,7 @@ TEST(DamagedModule, OtherChannelCountsAreRefused) {
     const Converted c = convert(build::build_module(spec));
     EXPECT_EQ(c.run.status, 1);
     EXPECT_EQ(c.run.output, std::string(kBanner) + "SONG.MOD has " + std::to_string(channels) +
-                                " channels; only 4-channel modules can be converted!\n");
+                                " channels; only modules of 1 to 4 channels can be converted!\n");
     EXPECT_EQ(c.entries, std::vector<std::string>{"SONG.MOD"});
   }
 }

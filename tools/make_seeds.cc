@@ -65,9 +65,47 @@ Seeds protracker_seeds() {
   odd.song_length = 200;
   seeds.emplace_back("unknown-signature.mod", odd);
 
+  ModuleSpec narrow = base();  // rows of two channels
+  narrow.signature = "2CHN";
+  narrow.channels = 2;
+  seeds.emplace_back("two-channels.mod", narrow);
+  ModuleSpec falcon = base();  // four bytes behind the mark
+  falcon.signature = "FA04";
+  falcon.extra_header = {0x00, 0x40, 0x00, 0x00};
+  seeds.emplace_back("digital-tracker.mod", falcon);
+  ModuleSpec swapped = base();  // header and first pattern in swapped words
+  swapped.swapped_start = true;
+  seeds.emplace_back("swapped-words.mod", swapped);
+
   ModuleSpec empty;  // nothing but a header and one pattern
   empty.patterns.resize(1);
   seeds.emplace_back("empty.mod", empty);
+
+  // 15-sample modules: one of the first tracker's effects with a tempo byte,
+  // one of the later effects with a loop from an odd byte, and one whose loop
+  // ends behind its sample, which is no such module.
+  ModuleSpec ultimate = base();
+  ultimate.fifteen_samples = true;
+  ultimate.tempo = 100;
+  ultimate.samples[3] = {};
+  qvl::build::set_byte_loop(ultimate.samples[1], 11, 30);
+  for (auto& pattern : ultimate.patterns) {
+    pattern = {};
+    qvl::build::put_cell(pattern, 0, 0, encode_cell(856, 1, 0x1, 0x37));
+    qvl::build::put_cell(pattern, 1, 1, encode_cell(113, 2, 0x2, 0x03));
+    qvl::build::put_cell(pattern, 2, 2, encode_cell(428, 2, 0x2, 0x20));
+  }
+  seeds.emplace_back("soundtracker-ultimate.mod", ultimate);
+  ModuleSpec late = base();
+  late.fifteen_samples = true;
+  late.samples[3] = {};
+  qvl::build::set_byte_loop(late.samples[1], 11, 30);
+  late.patterns[1][2] = 0x0D;  // a pattern break at row 0
+  late.patterns[1][3] = 0x10;
+  seeds.emplace_back("soundtracker-late.mod", late);
+  ModuleSpec loop_past_end = late;
+  qvl::build::set_byte_loop(loop_past_end.samples[1], 41, 30);
+  seeds.emplace_back("not-soundtracker.mod", loop_past_end);
 
   Seeds modules;
   for (const auto& [name, spec] : seeds) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <fstream>
 
+#include "io/byte_order.h"
+#include "protracker/soundtracker.h"
+
 namespace qvl::build {
 
 void set_sample_data(ModuleSample& sample, std::vector<std::uint8_t> data) {
@@ -12,6 +15,11 @@ void set_sample_data(ModuleSample& sample, std::vector<std::uint8_t> data) {
 
 void set_loop(ModuleSample& sample, std::uint32_t start_bytes, std::uint32_t length_bytes) {
   sample.loop_start_words = static_cast<std::uint16_t>(start_bytes / 2);
+  sample.loop_length_words = static_cast<std::uint16_t>(length_bytes / 2);
+}
+
+void set_byte_loop(ModuleSample& sample, std::uint16_t start_bytes, std::uint32_t length_bytes) {
+  sample.loop_start_words = start_bytes;
   sample.loop_length_words = static_cast<std::uint16_t>(length_bytes / 2);
 }
 
@@ -40,7 +48,7 @@ std::vector<std::uint8_t> build_module(const ModuleSpec& spec) {
     sample.length = 2U * from.length_words;
     sample.finetune = from.finetune;
     sample.volume = from.volume;
-    sample.loop_start = 2U * from.loop_start_words;
+    sample.loop_start = (spec.fifteen_samples ? 1U : 2U) * from.loop_start_words;
     sample.loop_length = 2U * from.loop_length_words;
   }
   header.song_length = spec.song_length;
@@ -49,13 +57,34 @@ std::vector<std::uint8_t> build_module(const ModuleSpec& spec) {
   std::copy_n(spec.signature.begin(), std::min(spec.signature.size(), kSignatureSize),
               header.signature.begin());
 
-  std::vector<std::uint8_t> out(kSourceHeaderSize);
-  encode_source_header(header, std::span(out).first<kSourceHeaderSize>());
-  for (const Pattern& pattern : spec.patterns) {
-    out.insert(out.end(), pattern.begin(), pattern.end());
+  std::vector<std::uint8_t> out;
+  std::size_t sample_count = kSampleCount;
+  if (spec.fifteen_samples) {
+    header.restart = spec.tempo;
+    out.resize(kSoundtrackerHeaderSize);
+    encode_soundtracker_header(header, std::span(out).first<kSoundtrackerHeaderSize>());
+    sample_count = kSoundtrackerSampleCount;
+  } else {
+    out.resize(kSourceHeaderSize);
+    encode_source_header(header, std::span(out).first<kSourceHeaderSize>());
   }
-  for (const ModuleSample& sample : spec.samples) {
-    out.insert(out.end(), sample.data.begin(), sample.data.end());
+  if (spec.swapped_start) {
+    swap_word_bytes(out);
+  }
+  out.insert(out.end(), spec.extra_header.begin(), spec.extra_header.end());
+  const std::size_t row_size = std::min(spec.channels, kChannelCount) * kCellSize;
+  for (const Pattern& pattern : spec.patterns) {
+    const std::size_t start = out.size();
+    for (std::size_t row = 0; row < kRowCount; ++row) {
+      const auto* cells = pattern.data() + row * kChannelCount * kCellSize;
+      out.insert(out.end(), cells, cells + row_size);
+    }
+    if (spec.swapped_start && &pattern == &spec.patterns.front()) {
+      swap_word_bytes(std::span(out).subspan(start));
+    }
+  }
+  for (std::size_t i = 0; i < sample_count; ++i) {
+    out.insert(out.end(), spec.samples[i].data.begin(), spec.samples[i].data.end());
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include "commands/exit_status.h"
 #include "commands/open_source.h"
 #include "commands/output_name.h"
+#include "commands/quarvel_input.h"
 #include "convert/qvl_to_mod.h"
 #include "io/file.h"
 #include "io/output_stream.h"

@@ -66,7 +66,7 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
       report.say("%s is not a ProTracker module!\n", input_name.c_str());
       return kStatusRefused;
     case Outcome::other_channels:
-      report.say("%s has %d channels; only 4-channel modules can be converted!\n",
+      report.say("%s has %d channels; only modules of 1 to 4 channels can be converted!\n",
                  input_name.c_str(), conversion.channels);
       return kStatusRefused;
     case Outcome::read_failed:

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "commands/exit_status.h"
-#include "commands/open_source.h"
+#include "commands/quarvel_input.h"
 #include "io/file.h"
 #include "io/report.h"
 #include "protracker/header.h"

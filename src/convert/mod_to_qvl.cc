@@ -3,9 +3,11 @@
 #include "convert/patterns.h"
 #include "convert/placement.h"
 #include "convert/samples.h"
+#include "convert/soundtracker.h"
 #include "convert/target_header.h"
 #include "protracker/header.h"
 #include "protracker/signature.h"
+#include "protracker/soundtracker.h"
 #include "quarvel/layout.h"
 
 namespace qvl {
@@ -33,6 +35,66 @@ void warn_about_header(Report& report, const SourceHeader& header, SignatureKind
   }
 }
 
+const char* dialect_name(SoundtrackerDialect dialect) {
+  switch (dialect) {
+    case SoundtrackerDialect::ultimate:
+      return "Ultimate Soundtracker";
+    case SoundtrackerDialect::early:
+      return "Soundtracker II to VI";
+    case SoundtrackerDialect::middle:
+      return "Soundtracker IX or Master Soundtracker";
+    case SoundtrackerDialect::late:
+      break;
+  }
+  return "Soundtracker 2";
+}
+
+void report_soundtracker(Report& report, const SoundtrackerModule& module) {
+  report.say("The source is a 15-sample Soundtracker module, with %s effects\n",
+             dialect_name(module.dialect));
+  if (module.tempo != 0 && module.tempo != kSoundtrackerDefaultTempo) {
+    report.say(
+        "Warning: tempo byte %d asks for a tempo other than the default; the song will play at "
+        "the default tempo\n",
+        module.tempo);
+  }
+}
+
+// Reads the source's header, 31-sample or 15-sample, and leaves the input at
+// the first pattern. A file with no signature this program knows may be a
+// 15-sample module, which needs the file's size to be told apart.
+std::optional<Outcome> read_header(InputStream& input, std::optional<std::uint64_t> source_size,
+                                   SourceHeader& header, SignatureInfo& signature,
+                                   std::optional<SoundtrackerModule>& soundtracker) {
+  const std::span<const std::uint8_t> front = input.peek(kSourceHeaderSize);
+  if (input.error() != 0) {
+    return Outcome::read_failed;
+  }
+  if (front.size() < kSourceHeaderSize) {
+    return Outcome::not_a_module;
+  }
+  decode_source_header(front.first<kSourceHeaderSize>(), header);
+  signature = classify_signature(header.signature);
+  if (signature.kind == SignatureKind::unknown && source_size.has_value()) {
+    SourceHeader fifteen;
+    soundtracker = recognise_soundtracker(input, *source_size, header, fifteen);
+    if (input.error() != 0) {
+      return Outcome::read_failed;
+    }
+    if (soundtracker.has_value()) {
+      header = fifteen;
+      return std::nullopt;
+    }
+  }
+  input.consume(kSourceHeaderSize);
+  if (signature.kind == SignatureKind::other_channels) {
+    return Outcome::other_channels;
+  }
+  input.skip(header.layout.pattern_offset - kSourceHeaderSize);
+  header.highest_pattern = choose_highest_pattern(header, source_size);
+  return std::nullopt;
+}
+
 void warn_about_placements(Report& report, const SamplePlacements& placements,
                            std::uint32_t target_size) {
   for (std::size_t i = 0; i < kSampleCount; ++i) {
@@ -52,20 +114,20 @@ void warn_about_placements(Report& report, const SamplePlacements& placements,
 Conversion convert_module(InputStream& input, OutputStream& output,
                           std::optional<std::uint64_t> source_size, Report& report) {
   SourceHeader header;
-  const bool complete = read_source_header(input, header);
-  if (input.error() != 0) {
-    return {Outcome::read_failed};
-  }
-  if (!complete) {
-    return {Outcome::not_a_module};
-  }
-  const SignatureInfo signature = classify_signature(header.signature);
-  if (signature.kind == SignatureKind::other_channels) {
-    return {Outcome::other_channels, signature.channels};
+  SignatureInfo signature;
+  std::optional<SoundtrackerModule> soundtracker;
+  if (const auto refused = read_header(input, source_size, header, signature, soundtracker)) {
+    return {*refused, static_cast<int>(signature.layout.channels)};
   }
   report_source_header(report, header);
-  warn_about_header(report, header, signature.kind);
-  header.highest_pattern = choose_highest_pattern(header, source_size);
+  std::optional<SoundtrackerDialect> dialect;
+  if (soundtracker.has_value()) {
+    report_soundtracker(report, *soundtracker);
+    dialect = soundtracker->dialect;
+    keep_heard_loops(header);
+  } else {
+    warn_about_header(report, header, signature.kind);
+  }
 
   report.say("Converting sample data...\n");
   SamplePlacements placements;
@@ -79,7 +141,7 @@ Conversion convert_module(InputStream& input, OutputStream& output,
 
   report.say("Converting patterns...\n");
   write_order_block(output, header);
-  const std::uint32_t off_table = convert_patterns(input, output, header);
+  const std::uint32_t off_table = convert_patterns(input, output, header, dialect);
   if (off_table != 0) {
     report.say("Warning: %u notes have periods off the note table; each got the nearest note\n",
                static_cast<unsigned>(off_table));

@@ -16,7 +16,7 @@ namespace qvl {
 enum class Outcome {
   converted,       // the whole target was handed to the output stream
   not_a_module,    // the source ends inside its 1084-byte header
-  other_channels,  // the signature names a channel count other than 4
+  other_channels,  // the signature names more than 4 channels, or none
   read_failed,     // reading the source failed (not its end)
   write_failed,    // writing the target failed
 };

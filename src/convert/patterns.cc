@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "convert/soundtracker.h"
+#include "io/byte_order.h"
 #include "protracker/periods.h"
 #include "quarvel/layout.h"
 
@@ -45,14 +47,18 @@ bool convert_cell(const std::uint8_t* source, std::uint8_t* target) {
   return convert_one_cell(source, target) == 0;
 }
 
-std::uint32_t convert_patterns(InputStream& input, OutputStream& output,
-                               const SourceHeader& header) {
-  // Whole patterns at a time, straight from the input's buffer into the
-  // output's.
+namespace {
+
+// The plain layout: whole patterns at a time, straight from the input's
+// buffer into the output's, a source cell for each target cell; the effects
+// of a 15-sample module are translated from its dialect.
+std::uint32_t convert_plain_patterns(InputStream& input, OutputStream& output,
+                                     std::size_t pattern_count,
+                                     std::optional<SoundtrackerDialect> dialect) {
   constexpr std::size_t kChunk = 64 * kPatternSize;
   static_assert(kChunk <= InputStream::kBlockSize && kChunk <= OutputStream::kBlockSize);
   std::uint32_t off_table = 0;
-  std::size_t remaining = kPatternSize * (header.highest_pattern + 1U);
+  std::size_t remaining = kPatternSize * pattern_count;
   while (remaining != 0) {
     const std::size_t chunk = std::min(remaining, kChunk);
     const std::span<const std::uint8_t> source = input.peek(chunk);
@@ -71,11 +77,56 @@ std::uint32_t convert_patterns(InputStream& input, OutputStream& output,
       done += kCellSize;
       std::fill(target + done, target + chunk, 0);
     }
+    if (dialect.has_value()) {
+      translate_effects({target, chunk}, *dialect);
+    }
     input.consume(source.size());
     output.commit(chunk);
     remaining -= chunk;
   }
   return off_table;
+}
+
+// Any other layout, a pattern at a time: rows of fewer channels fill the
+// first cells of each target row and leave the others empty, and a pattern
+// stored as swapped words is put right first.
+std::uint32_t convert_other_patterns(InputStream& input, OutputStream& output,
+                                     const SourceLayout& layout, std::size_t pattern_count) {
+  // Wider layouts are refused before their patterns are reached.
+  const std::size_t channels = std::min(layout.channels, kChannelCount);
+  const std::size_t row_size = channels * kCellSize;
+  constexpr std::size_t kTargetRowSize = kChannelCount * kCellSize;
+  std::uint32_t off_table = 0;
+  std::array<std::uint8_t, kPatternSize> source{};
+  for (std::size_t pattern = 0; pattern < pattern_count; ++pattern) {
+    const std::span<std::uint8_t> bytes = std::span(source).first(kRowCount * row_size);
+    // Behind the end of the input every byte counts as 0.
+    input.read(bytes);
+    if (layout.swapped_start && pattern == 0) {
+      swap_word_bytes(bytes);
+    }
+    std::uint8_t* target = output.room(kPatternSize).data();
+    std::fill_n(target, kPatternSize, 0);
+    for (std::size_t row = 0; row < kRowCount; ++row) {
+      for (std::size_t channel = 0; channel < channels; ++channel) {
+        off_table += convert_one_cell(bytes.data() + row * row_size + channel * kCellSize,
+                                      target + row * kTargetRowSize + channel * kCellSize);
+      }
+    }
+    output.commit(kPatternSize);
+  }
+  return off_table;
+}
+
+}  // namespace
+
+std::uint32_t convert_patterns(InputStream& input, OutputStream& output, const SourceHeader& header,
+                               std::optional<SoundtrackerDialect> dialect) {
+  const std::size_t pattern_count = header.highest_pattern + 1U;
+  if (header.layout.channels == kChannelCount && !header.layout.swapped_start) {
+    return convert_plain_patterns(input, output, pattern_count, dialect);
+  }
+  return convert_other_patterns(input, output, header.layout, pattern_count);
 }
 
 }  // namespace qvl

@@ -45,6 +45,7 @@ void write_sample_data(InputStream& input, OutputStream& output, const SourceHea
     const SampleHeader& sample = header.samples[i];
     const SamplePlacement& placement = placements[i];
     output.write(std::span(kZeros).first(placement.alignment));
+    input.skip(sample.unheard);
 
     const std::size_t stored = placement.stored_length;
     // The sample's own bytes that are stored; fewer when the input ends.

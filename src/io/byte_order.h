@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <utility>
 
 namespace qvl {
 
@@ -23,6 +25,15 @@ inline void encode_be16(std::uint8_t* bytes, std::uint16_t value) {
 inline void encode_le16(std::uint8_t* bytes, std::uint16_t value) {
   bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
   bytes[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// Swaps the two bytes of every 16-bit word: turns bytes stored as words of
+// the other byte order back into the order they were meant in. An odd last
+// byte stays where it is.
+inline void swap_word_bytes(std::span<std::uint8_t> bytes) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    std::swap(bytes[i], bytes[i + 1]);
+  }
 }
 
 }  // namespace qvl

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "io/byte_order.h"
+#include "protracker/signature.h"
 
 namespace qvl {
 namespace {
@@ -17,34 +18,50 @@ void encode_word_bytes(std::uint8_t* word, std::uint32_t bytes) {
   encode_be16(word, static_cast<std::uint16_t>(bytes / 2));
 }
 
-SampleHeader decode_sample_header(const std::uint8_t* bytes) {
+}  // namespace
+
+SampleHeader decode_sample_header(const std::uint8_t* bytes, unsigned loop_start_unit) {
   SampleHeader sample;
   std::memcpy(sample.name.data(), bytes, kSampleNameSize);
   sample.length = decode_word_bytes(bytes + kSampleLengthOffset);
   sample.finetune = bytes[kSampleFinetuneOffset];
   sample.volume = bytes[kSampleVolumeOffset];
-  sample.loop_start = decode_word_bytes(bytes + kSampleLoopStartOffset);
+  sample.loop_start = loop_start_unit * decode_be16(bytes + kSampleLoopStartOffset);
   sample.loop_length = decode_word_bytes(bytes + kSampleLoopLengthOffset);
   return sample;
 }
 
-void encode_sample_header(const SampleHeader& sample, std::uint8_t* bytes) {
+void encode_sample_header(const SampleHeader& sample, std::uint8_t* bytes,
+                          unsigned loop_start_unit) {
   std::memcpy(bytes, sample.name.data(), kSampleNameSize);
   encode_word_bytes(bytes + kSampleLengthOffset, sample.length);
   bytes[kSampleFinetuneOffset] = sample.finetune;
   bytes[kSampleVolumeOffset] = sample.volume;
-  encode_word_bytes(bytes + kSampleLoopStartOffset, sample.loop_start);
+  encode_be16(bytes + kSampleLoopStartOffset,
+              static_cast<std::uint16_t>(sample.loop_start / loop_start_unit));
   encode_word_bytes(bytes + kSampleLoopLengthOffset, sample.loop_length);
 }
-
-}  // namespace
 
 bool read_source_header(InputStream& input, SourceHeader& header) {
   std::array<std::uint8_t, kSourceHeaderSize> bytes{};
   if (input.read(bytes) != bytes.size()) {
     return false;
   }
+  decode_source_header(bytes, header);
+  input.skip(header.layout.pattern_offset - kSourceHeaderSize);
+  return true;
+}
+
+void decode_source_header(std::span<const std::uint8_t, kSourceHeaderSize> stored,
+                          SourceHeader& header) {
   header = SourceHeader{};
+  std::copy_n(stored.begin() + kSignatureOffset, kSignatureSize, header.signature.begin());
+  header.layout = classify_signature(header.signature).layout;
+  std::array<std::uint8_t, kSourceHeaderSize> bytes{};
+  std::copy(stored.begin(), stored.end(), bytes.begin());
+  if (header.layout.swapped_start) {
+    swap_word_bytes(bytes);
+  }
   std::memcpy(header.title.data(), bytes.data(), kTitleSize);
   for (std::size_t i = 0; i < kSampleCount; ++i) {
     header.samples[i] =
@@ -53,8 +70,6 @@ bool read_source_header(InputStream& input, SourceHeader& header) {
   header.song_length = bytes[kSongLengthOffset];
   header.restart = bytes[kRestartOffset];
   std::copy_n(bytes.begin() + kOrderTableOffset, kOrderCount, header.orders.begin());
-  std::copy_n(bytes.begin() + kSignatureOffset, kSignatureSize, header.signature.begin());
-  return true;
 }
 
 void encode_source_header(const SourceHeader& header,
@@ -94,17 +109,19 @@ std::uint8_t find_highest_stored_pattern(const std::array<std::uint8_t, kOrderCo
 }
 
 std::uint64_t total_sample_length(const SourceHeader& header) {
-  return std::accumulate(
-      header.samples.begin(), header.samples.end(), std::uint64_t{0},
-      [](std::uint64_t total, const SampleHeader& sample) { return total + sample.length; });
+  return std::accumulate(header.samples.begin(), header.samples.end(), std::uint64_t{0},
+                         [](std::uint64_t total, const SampleHeader& sample) {
+                           return total + sample.unheard + sample.length;
+                         });
 }
 
 std::uint8_t choose_highest_pattern(const SourceHeader& header,
                                     std::optional<std::uint64_t> source_size) {
   const std::uint8_t played = find_highest_pattern(header.orders, header.song_length);
   if (source_size.has_value()) {
-    const std::uint64_t exact_size =
-        kSourceHeaderSize + kPatternSize * (played + 1ULL) + total_sample_length(header);
+    const std::uint64_t exact_size = header.layout.pattern_offset +
+                                     source_pattern_size(header.layout) * (played + 1ULL) +
+                                     total_sample_length(header);
     if (*source_size == exact_size) {
       return played;
     }

@@ -23,6 +23,9 @@ struct SampleHeader {
   std::uint8_t volume = 0;
   std::uint32_t loop_start = 0;
   std::uint32_t loop_length = 0;
+  // Bytes at the front of the sample's data that are read and dropped: a
+  // 15-sample module's looping sample is heard from its loop start on.
+  std::uint32_t unheard = 0;
 };
 
 struct SourceHeader {
@@ -31,16 +34,32 @@ struct SourceHeader {
   std::uint8_t song_length = 0;                      // as the file has it, possibly above 128
   std::uint8_t restart = 0;                          // not kept by a Quarvel module
   std::array<std::uint8_t, kOrderCount> orders{};
-  std::array<std::uint8_t, kSignatureSize> signature{};
+  std::array<std::uint8_t, kSignatureSize> signature{};  // as the file has it
+  SourceLayout layout{};                                 // what the signature says; not in the file
   std::uint8_t highest_pattern = 0;  // what choose_highest_pattern returns; not in the file
 };
 
 // Reads the 1084 header bytes and fills header (all but highest_pattern),
-// leaving the input at the first pattern. False when the input ends first.
+// taking the layout from the signature: bytes stored as swapped words are
+// read in their right order, and the bytes a tracker writes behind the
+// signature are skipped, so that the input is left at the first pattern.
+// False when the input ends within the 1084 bytes. Used by tests.
 bool read_source_header(InputStream& input, SourceHeader& header);
 
-// The same 1084 bytes as read_source_header reads, from header. Lengths are
-// halved into words; names and the title keep every byte of their fields.
+// Fills header (all but highest_pattern) from the 1084 header bytes, in
+// the layout their signature gives.
+void decode_source_header(std::span<const std::uint8_t, kSourceHeaderSize> bytes,
+                          SourceHeader& header);
+
+// One sample header of 30 bytes as read, and back. The loop start word counts
+// 2-byte units when loop_start_unit is 2, bytes when it is 1.
+SampleHeader decode_sample_header(const std::uint8_t* bytes, unsigned loop_start_unit = 2);
+void encode_sample_header(const SampleHeader& sample, std::uint8_t* bytes,
+                          unsigned loop_start_unit = 2);
+
+// The same 1084 bytes as read_source_header reads, from header, in the
+// plain layout (the layout field is not looked at). Lengths are halved into
+// words; names and the title keep every byte of their fields.
 void encode_source_header(const SourceHeader& header,
                           std::span<std::uint8_t, kSourceHeaderSize> out);
 
@@ -65,13 +84,15 @@ std::uint8_t find_highest_pattern(const std::array<std::uint8_t, kOrderCount>& o
 // pattern the order table names, played or not.
 std::uint8_t find_highest_stored_pattern(const std::array<std::uint8_t, kOrderCount>& orders);
 
-// The sum of the samples' lengths: the size of the sample data.
+// The sum of the samples' lengths (unheard bytes included): the size of the
+// sample data.
 std::uint64_t total_sample_length(const SourceHeader& header);
 
 // How many patterns the file holds, as the highest pattern number. The
 // highest entry of the whole order table, unless source_size (known for a
 // regular file) says the file holds exactly the patterns that the played
-// positions name.
+// positions name, each of the size the header's layout gives, behind its
+// header.
 std::uint8_t choose_highest_pattern(const SourceHeader& header,
                                     std::optional<std::uint64_t> source_size);
 

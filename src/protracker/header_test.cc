@@ -54,6 +54,45 @@ TEST(SourceHeader, ReadsFieldsAndLeavesInputAtPatterns) {
   EXPECT_EQ(input.read_byte(), 0xAB);
 }
 
+TEST(SourceHeader, OtherLayoutsAreReadAndLeaveInputAtTheirPatterns) {
+  build::ModuleSpec spec;
+  spec.title = "title";
+  spec.samples[0].length_words = 300;
+  spec.samples[0].volume = 33;
+  spec.song_length = 3;
+  spec.restart = 5;
+  spec.orders[0] = 4;
+  build::Pattern first{};
+  first[0] = 0xAB;
+  first[1] = 0xCD;
+  spec.patterns = {first};
+
+  auto falcon = spec;
+  falcon.signature = "FA04";
+  falcon.extra_header = {0x00, 0x40, 0x00, 0x00};
+  auto bytes = build::build_module(falcon);
+  InputStream input{std::span(bytes)};
+  SourceHeader header;
+  ASSERT_TRUE(read_source_header(input, header));
+  EXPECT_EQ(header.layout.pattern_offset, 1088U);
+  EXPECT_EQ(input.read_byte(), 0xAB);
+
+  auto swapped = spec;
+  swapped.swapped_start = true;
+  bytes = build::build_module(swapped);
+  InputStream swapped_input{std::span(bytes)};
+  ASSERT_TRUE(read_source_header(swapped_input, header));
+  EXPECT_TRUE(header.layout.swapped_start);
+  EXPECT_EQ(header.signature, (std::array<std::uint8_t, 4>{'.', 'M', '.', 'K'}));
+  EXPECT_STREQ(header.title.data(), "title");
+  EXPECT_EQ(header.samples[0].length, 600U);
+  EXPECT_EQ(header.samples[0].volume, 33);
+  EXPECT_EQ(header.song_length, 3);
+  EXPECT_EQ(header.restart, 5);
+  EXPECT_EQ(header.orders[0], 4);
+  EXPECT_EQ(swapped_input.read_byte(), 0xCD);  // the pattern is still swapped
+}
+
 TEST(SourceHeader, ShortInputIsNotAHeader) {
   const auto bytes = build::build_module({});
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, kSourceHeaderSize - 1}) {

@@ -8,6 +8,10 @@
 //   952   order table, 128 bytes
 //   1080  signature, 4 bytes
 //   1084  patterns of 1024 bytes, then the samples' bytes in sample order
+//
+// Some trackers depart from this in ways their signature tells (see
+// SourceLayout): rows of fewer channels, bytes of their own between the
+// signature and the patterns, or the start of the file in swapped words.
 #pragma once
 
 #include <cstddef>
@@ -43,19 +47,41 @@ inline constexpr std::size_t kRowCount = 64;
 inline constexpr std::size_t kCellsPerPattern = kRowCount * kChannelCount;  // 256
 inline constexpr std::size_t kPatternSize = kCellsPerPattern * kCellSize;   // 1024
 
+// Where the patterns start and how wide their rows are. Most modules have
+// the plain layout; some trackers write bytes behind the signature, fewer
+// channels, or (a 15-sample module) a shorter header.
+struct SourceLayout {
+  std::size_t channels = kChannelCount;            // cells in a row of a source pattern
+  std::size_t pattern_offset = kSourceHeaderSize;  // where the first pattern starts
+  // The header and the first pattern are stored as 16-bit words with their
+  // two bytes swapped.
+  bool swapped_start = false;
+};
+
+// The size of one source pattern: 64 rows of the layout's channels.
+constexpr std::size_t source_pattern_size(const SourceLayout& layout) {
+  return kRowCount * layout.channels * kCellSize;
+}
+
+// The most bytes a known signature has behind it before the patterns.
+inline constexpr std::size_t kLongestExtraHeader = 4;
+
 // Pattern numbers are bytes, and a length word doubled reaches 131070.
 inline constexpr std::size_t kPatternNumberCount = 256;
 inline constexpr std::size_t kLongestSampleLength = 2 * 65535;
 
 // The largest module the header can describe: every pattern number and 31
 // samples of the longest length. Anything behind it is never read.
-inline constexpr std::size_t kLargestModuleSize =
-    kSourceHeaderSize + kPatternNumberCount * kPatternSize + kSampleCount * kLongestSampleLength;
+inline constexpr std::size_t kLargestModuleSize = kSourceHeaderSize + kLongestExtraHeader +
+                                                  kPatternNumberCount * kPatternSize +
+                                                  kSampleCount * kLongestSampleLength;
 
 static_assert(kSampleHeaderSize == 30);
 static_assert(kSampleLoopLengthOffset + 2 == kSampleHeaderSize);
 static_assert(kSongLengthOffset == 950);
 static_assert(kSourceHeaderSize == 1084);
 static_assert(kPatternSize == 1024);
+static_assert(source_pattern_size(SourceLayout{}) == kPatternSize);
+static_assert(SourceLayout{}.pattern_offset == kSourceHeaderSize);
 
 }  // namespace qvl

@@ -1,6 +1,8 @@
 #include "protracker/signature.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 namespace qvl {
@@ -8,14 +10,44 @@ namespace {
 
 struct KnownMark {
   std::string_view mark;
-  int channels;
+  std::size_t channels;
+  std::size_t extra_header_size = 0;
+  bool swapped_start = false;
 };
 
-// The marks that ProTracker and its clones write, with their channel counts.
+// Digital Tracker (Atari Falcon) writes four bytes of its own behind the
+// mark, always 00 40 00 00, whose meaning nobody knows.
+constexpr std::size_t kDigitalTrackerExtraSize = 4;
+static_assert(kDigitalTrackerExtraSize <= kLongestExtraHeader);
+
+// The marks that ProTracker and its clones write, with their layouts.
 constexpr KnownMark kKnownMarks[] = {
-    {"M.K.", 4}, {"M!K!", 4}, {"M&K!", 4}, {"N.T.", 4}, {"FEST", 4}, {"LARD", 4},
-    {"NSMS", 4}, {"PATT", 4}, {"FLT4", 4}, {"EXO4", 4}, {"FLT8", 8}, {"EXO8", 8},
-    {"OCTA", 8}, {"OKTA", 8}, {"CD81", 8}, {"WARD", 8}, {"CD61", 6},
+    {"M.K.", 4},
+    {"M!K!", 4},
+    {"M&K!", 4},
+    {"N.T.", 4},
+    {"FEST", 4},
+    {"LARD", 4},
+    {"NSMS", 4},
+    {"PATT", 4},
+    {"FLT4", 4},
+    {"EXO4", 4},
+    {"FLT8", 8},
+    {"EXO8", 8},
+    {"OCTA", 8},
+    {"OKTA", 8},
+    {"CD81", 8},
+    {"WARD", 8},
+    {"CD61", 6},
+    {"FA04", 4, kDigitalTrackerExtraSize},
+    {"FA05", 5, kDigitalTrackerExtraSize},
+    {"FA06", 6, kDigitalTrackerExtraSize},
+    {"FA07", 7, kDigitalTrackerExtraSize},
+    {"FA08", 8, kDigitalTrackerExtraSize},
+    // "M.K." with its bytes swapped: a ProTracker module whose first 2108
+    // bytes (header and first pattern) were stored as little-endian words,
+    // as in the music of some DOS games.
+    {".M.K", 4, 0, true},
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -43,16 +75,19 @@ int spelled_channels(std::string_view text) {
 SignatureInfo classify_signature(const std::array<std::uint8_t, kSignatureSize>& signature) {
   const std::string whole(signature.begin(), signature.end());
   const std::string_view text(whole);
-  int channels = spelled_channels(text);
-  for (const KnownMark& known : kKnownMarks) {
-    if (text == known.mark) {
-      channels = known.channels;
-    }
+  SourceLayout layout;
+  if (const auto* known = std::ranges::find(kKnownMarks, text, &KnownMark::mark);
+      known != std::end(kKnownMarks)) {
+    layout = {known->channels, kSourceHeaderSize + known->extra_header_size, known->swapped_start};
+  } else if (const int spelled = spelled_channels(text); spelled >= 0) {
+    layout.channels = static_cast<std::size_t>(spelled);
+  } else {
+    return {SignatureKind::unknown, {}};
   }
-  if (channels < 0) {
-    return {SignatureKind::unknown, 4};
-  }
-  return {channels == 4 ? SignatureKind::four_channels : SignatureKind::other_channels, channels};
+  // A Quarvel pattern has room for four channels; narrower rows fill the
+  // first ones.
+  const bool fits = layout.channels >= 1 && layout.channels <= kChannelCount;
+  return {fits ? SignatureKind::convertible : SignatureKind::other_channels, layout};
 }
 
 std::string describe_signature(const std::array<std::uint8_t, kSignatureSize>& signature) {

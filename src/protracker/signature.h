@@ -1,6 +1,8 @@
-// The four bytes at offset 1080 name the module's channel count. Only
-// 4-channel modules can be converted; other known signatures are refused,
-// unknown ones converted after a warning.
+// The four bytes at offset 1080 name the module's layout: how many channels
+// a pattern row has, and what else the tracker that wrote it does
+// differently. Modules of 1 to 4 channels can be converted; other known
+// signatures are refused, unknown ones converted as 4-channel modules after
+// a warning.
 #pragma once
 
 #include <array>
@@ -12,16 +14,17 @@
 namespace qvl {
 
 enum class SignatureKind {
-  four_channels,   // a signature known to mean 4 channels
+  convertible,     // a signature known to mean a layout of 1 to 4 channels
   other_channels,  // a signature known to mean another channel count
   unknown,         // no signature this program knows
 };
 
 struct SignatureInfo {
   SignatureKind kind = SignatureKind::unknown;
-  int channels = 4;
+  SourceLayout layout{};  // for an unknown signature, the 4-channel layout
 };
 
+// Takes the signature as the file has it, before any bytes are swapped.
 SignatureInfo classify_signature(const std::array<std::uint8_t, kSignatureSize>& signature);
 
 // The signature as text for a message: printable ASCII as it is, every

@@ -11,33 +11,41 @@ std::array<std::uint8_t, 4> mark(const char (&text)[5]) {
 }
 
 TEST(Signature, Classification) {
+  constexpr auto kConvertible = SignatureKind::convertible;
+  constexpr auto kOther = SignatureKind::other_channels;
+  constexpr auto kUnknown = SignatureKind::unknown;
   struct Case {
     const char text[5];
     SignatureKind kind;
-    int channels;
+    std::size_t channels;
+    std::size_t extra_header_size = 0;
+    bool swapped_start = false;
   };
   const Case cases[] = {
-      {"M.K.", SignatureKind::four_channels, 4},   {"M!K!", SignatureKind::four_channels, 4},
-      {"M&K!", SignatureKind::four_channels, 4},   {"N.T.", SignatureKind::four_channels, 4},
-      {"FEST", SignatureKind::four_channels, 4},   {"LARD", SignatureKind::four_channels, 4},
-      {"NSMS", SignatureKind::four_channels, 4},   {"PATT", SignatureKind::four_channels, 4},
-      {"FLT4", SignatureKind::four_channels, 4},   {"EXO4", SignatureKind::four_channels, 4},
-      {"4CHN", SignatureKind::four_channels, 4},   {"04CH", SignatureKind::four_channels, 4},
-      {"TDZ4", SignatureKind::four_channels, 4},   {"6CHN", SignatureKind::other_channels, 6},
-      {"8CHN", SignatureKind::other_channels, 8},  {"1CHN", SignatureKind::other_channels, 1},
-      {"10CH", SignatureKind::other_channels, 10}, {"32CN", SignatureKind::other_channels, 32},
-      {"TDZ3", SignatureKind::other_channels, 3},  {"FLT8", SignatureKind::other_channels, 8},
-      {"EXO8", SignatureKind::other_channels, 8},  {"OCTA", SignatureKind::other_channels, 8},
-      {"OKTA", SignatureKind::other_channels, 8},  {"CD81", SignatureKind::other_channels, 8},
-      {"WARD", SignatureKind::other_channels, 8},  {"CD61", SignatureKind::other_channels, 6},
-      {"m.k.", SignatureKind::unknown, 4},         {"XCHN", SignatureKind::unknown, 4},
-      {"1XCH", SignatureKind::unknown, 4},         {"TDZX", SignatureKind::unknown, 4},
-      {"\0\0\0\0", SignatureKind::unknown, 4},
+      {"M.K.", kConvertible, 4}, {"M!K!", kConvertible, 4},    {"M&K!", kConvertible, 4},
+      {"N.T.", kConvertible, 4}, {"FEST", kConvertible, 4},    {"LARD", kConvertible, 4},
+      {"NSMS", kConvertible, 4}, {"PATT", kConvertible, 4},    {"FLT4", kConvertible, 4},
+      {"EXO4", kConvertible, 4}, {"4CHN", kConvertible, 4},    {"04CH", kConvertible, 4},
+      {"TDZ4", kConvertible, 4}, {"FA04", kConvertible, 4, 4}, {".M.K", kConvertible, 4, 0, true},
+      {"1CHN", kConvertible, 1}, {"2CHN", kConvertible, 2},    {"3CHN", kConvertible, 3},
+      {"02CH", kConvertible, 2}, {"03CN", kConvertible, 3},    {"TDZ1", kConvertible, 1},
+      {"TDZ2", kConvertible, 2}, {"TDZ3", kConvertible, 3},    {"6CHN", kOther, 6},
+      {"8CHN", kOther, 8},       {"10CH", kOther, 10},         {"32CN", kOther, 32},
+      {"TDZ5", kOther, 5},       {"FLT8", kOther, 8},          {"EXO8", kOther, 8},
+      {"OCTA", kOther, 8},       {"OKTA", kOther, 8},          {"CD81", kOther, 8},
+      {"WARD", kOther, 8},       {"CD61", kOther, 6},          {"FA05", kOther, 5, 4},
+      {"FA06", kOther, 6, 4},    {"FA07", kOther, 7, 4},       {"FA08", kOther, 8, 4},
+      {"0CHN", kOther, 0},       {"00CH", kOther, 0},          {"TDZ0", kOther, 0},
+      {"m.k.", kUnknown, 4},     {"XCHN", kUnknown, 4},        {"1XCH", kUnknown, 4},
+      {"TDZX", kUnknown, 4},     {"FA09", kUnknown, 4},        {"K.M.", kUnknown, 4},
+      {"\0\0\0\0", kUnknown, 4},
   };
   for (const Case& c : cases) {
     const SignatureInfo info = classify_signature(mark(c.text));
     EXPECT_EQ(info.kind, c.kind) << c.text;
-    EXPECT_EQ(info.channels, c.channels) << c.text;
+    EXPECT_EQ(info.layout.channels, c.channels) << c.text;
+    EXPECT_EQ(info.layout.pattern_offset, kSourceHeaderSize + c.extra_header_size) << c.text;
+    EXPECT_EQ(info.layout.swapped_start, c.swapped_start) << c.text;
   }
 }
 

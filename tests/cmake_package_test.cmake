@@ -1,0 +1,112 @@
+# Installs the build with DESTDIR, then builds the consumer project against
+# the installed CMake package: its targets equal converting by hand with the
+# installed qvlconv, a module is converted again only when it changes, and a
+# failing conversion fails the build with its message.
+#
+# cmake -DBUILD_DIR=... -DCONSUMER=... -DEXAMPLE=... -DMAKE_LARGEST=...
+#       -DDEBIAN_LAYOUT=ON|OFF -DGENERATOR=... -DWORK=... -P cmake_package_test.cmake
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(status "${status}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+function(must)
+  run(${ARGN})
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/music" "${WORK}/by-hand")
+
+set(ENV{DESTDIR} "${WORK}/stage")
+must("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix /usr)
+unset(ENV{DESTDIR})
+set(prefix "${WORK}/stage/usr")
+
+if(DEBIAN_LAYOUT)
+  set(man_suffix .1.gz)
+  set(docs README.md copyright changelog.gz)
+else()
+  set(man_suffix .1)
+  set(docs README.md LICENSE)
+endif()
+set(expected lib/cmake/qvlconv/qvlconvConfig.cmake lib/cmake/qvlconv/qvlconvConfigVersion.cmake)
+foreach(command qvlconv qvlinfo qvl2mod)
+  list(APPEND expected bin/${command} share/man/man1/${command}${man_suffix})
+endforeach()
+list(TRANSFORM docs PREPEND share/doc/qvlconv/)
+foreach(file IN LISTS expected docs)
+  if(NOT EXISTS "${prefix}/${file}")
+    message(FATAL_ERROR "not installed: ${prefix}/${file}")
+  endif()
+endforeach()
+
+# Names as qvlconv makes them: "intro.v2.mod" gives intro.qvl, and "theme"
+# stands for theme.mod.
+file(COPY_FILE "${EXAMPLE}" "${WORK}/music/example.mod")
+file(COPY_FILE "${EXAMPLE}" "${WORK}/music/intro.v2.mod")
+file(COPY_FILE "${EXAMPLE}" "${WORK}/music/theme.mod")
+must("${MAKE_LARGEST}" "${WORK}/music/big.mod")
+set(modules "${WORK}/music/example.mod" "${WORK}/music/intro.v2.mod" "${WORK}/music/theme"
+            "${WORK}/music/big.mod")
+set(targets example intro theme big)
+
+# The module list goes in through an initial cache, as a list.
+function(configure_consumer binary_dir)
+  file(WRITE "${WORK}/modules.cmake" "set(MUSIC_MODULES \"${ARGN}\" CACHE STRING \"\")\n")
+  run("${CMAKE_COMMAND}" -C "${WORK}/modules.cmake" -S "${CONSUMER}" -B "${binary_dir}"
+      -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${prefix}")
+  set(status "${status}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+set(consumer "${WORK}/consumer")
+configure_consumer("${consumer}" ${modules})
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the consumer project does not configure:\n${out}")
+endif()
+must("${CMAKE_COMMAND}" --build "${consumer}")
+
+function(expect_converted_by_hand target module)
+  must("${CMAKE_COMMAND}" -E chdir "${WORK}/by-hand" "${prefix}/bin/qvlconv" "${module}")
+  run("${CMAKE_COMMAND}" -E compare_files "${consumer}/music/${target}.qvl"
+      "${WORK}/by-hand/${target}.qvl")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${consumer}/music/${target}.qvl differs from converting ${module}")
+  endif()
+endfunction()
+foreach(target module IN ZIP_LISTS targets modules)
+  expect_converted_by_hand(${target} "${module}")
+endforeach()
+
+# Nothing changed, nothing is converted.
+must("${CMAKE_COMMAND}" --build "${consumer}")
+if(out MATCHES "Converting ")
+  message(FATAL_ERROR "unchanged modules were converted again:\n${out}")
+endif()
+
+# A changed module, and only that one, is converted again.
+file(COPY_FILE "${WORK}/music/big.mod" "${WORK}/music/example.mod")
+must("${CMAKE_COMMAND}" --build "${consumer}")
+if(NOT out MATCHES "Converting example.mod" OR out MATCHES "Converting (intro|theme|big)")
+  message(FATAL_ERROR "expected example.mod alone to be converted again:\n${out}")
+endif()
+expect_converted_by_hand(example "${WORK}/music/example.mod")
+
+# A module that fails to convert fails the build, with qvlconv's message.
+file(WRITE "${WORK}/music/theme.mod" "not a module")
+run("${CMAKE_COMMAND}" --build "${consumer}")
+if(status EQUAL 0 OR NOT out MATCHES "theme.mod is not a ProTracker module!")
+  message(FATAL_ERROR "a broken module did not fail the build with its message:\n${out}")
+endif()
+
+# Two modules that would make one target are refused when configuring.
+configure_consumer("${WORK}/clash" "${WORK}/music/example.mod" "${WORK}/by-hand/example.qvl")
+if(status EQUAL 0 OR NOT out MATCHES "two modules would be converted to")
+  message(FATAL_ERROR "two modules for one target were not refused:\n${out}")
+endif()
