@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "convert/samples.h"
 #include "protracker/cell.h"
 #include "protracker/header.h"
 #include "protracker/periods.h"
@@ -76,12 +77,19 @@ SourceHeader rebuilt_header(const QuarvelModule& module) {
 RebuiltModule rebuild_protracker_module(std::span<const std::uint8_t> qvl,
                                         const QuarvelModule& module) {
   RebuiltModule rebuilt;
-  std::vector<std::uint8_t>& out = rebuilt.bytes;
-  out.resize(kSourceHeaderSize);
   const SourceHeader header = rebuilt_header(module);
+  const std::size_t cells = kCellsPerPattern * (rebuilt_highest_pattern(header, module) + 1U);
+  std::size_t size = kSourceHeaderSize + cells * kCellSize;
+  for (const QuarvelSample& sample : module.samples) {
+    size += rebuilt_length(sample);
+  }
+  // Zero is silence, for sample bytes behind the file's end and the byte
+  // that evens an odd length.
+  std::vector<std::uint8_t>& out = rebuilt.bytes;
+  out.resize(size);
   encode_source_header(header, std::span(out).first<kSourceHeaderSize>());
 
-  const std::size_t cells = kCellsPerPattern * (rebuilt_highest_pattern(header, module) + 1U);
+  std::size_t to = kSourceHeaderSize;
   for (std::size_t cell = 0; cell < cells; ++cell) {
     const std::size_t at = kTargetHeaderSize + cell * kCellSize;
     std::uint8_t note = byte_at(qvl, at + kCellNoteOffset, 0, rebuilt.missing_bytes);
@@ -100,17 +108,20 @@ RebuiltModule rebuild_protracker_module(std::span<const std::uint8_t> qvl,
     }
     const CellBytes bytes =
         encode_cell(note == 0 ? 0 : note_period(note), sample, effect, parameter);
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(to));
+    to += kCellSize;
   }
 
   for (const QuarvelSample& sample : module.samples) {
-    for (std::uint32_t k = 0; k < sample.stored_length; ++k) {
-      // The file holds the sample last byte first and unsigned; silence
-      // stands in for bytes behind its end.
-      const std::size_t at = sample.offset + sample.stored_length - 1 - k;
-      out.push_back(flip_sample_sign(byte_at(qvl, at, 0x80, rebuilt.missing_bytes)));
-    }
-    out.resize(out.size() + rebuilt_length(sample) - sample.stored_length, flip_sample_sign(0x80));
+    // The file holds the sample last byte first and unsigned, so the bytes
+    // behind the file's end are the first of the sample's.
+    const std::size_t end = sample.offset + sample.stored_length;
+    const std::size_t held_end = std::min(end, qvl.size());
+    const std::size_t held = held_end > sample.offset ? held_end - sample.offset : 0;
+    const std::size_t missing = sample.stored_length - held;
+    rebuilt.missing_bytes += missing;
+    store_reversed_unsigned(qvl.data() + held_end - held, held, out.data() + to + missing);
+    to += rebuilt_length(sample);
   }
   return rebuilt;
 }
