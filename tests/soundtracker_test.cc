@@ -434,7 +434,7 @@ TEST(Soundtracker, No31SampleModuleIsTakenForOne) {
     }
   }
   ScratchDirectory dir;
-  ASSERT_EQ(run_program(MAKE_SEEDS_PATH, {dir.path().string()}, dir.path()).status, 0);
+  ASSERT_EQ(run_program(MAKE_SEEDS_PATH, {"mod", dir.path().string()}, dir.path()).status, 0);
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("soundtracker-", 0) != 0) {

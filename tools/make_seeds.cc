@@ -1,12 +1,16 @@
-// Writes the fuzzer's seed modules into a directory: small modules that
-// reach every phase and every unusual case the converter knows.
-//
-// Usage: make_seeds DIR
+// Writes the fuzzers' seeds into a directory: small ProTracker modules that
+// reach every phase and every unusual case the converter knows (make_seeds
+// mod DIR), or the Quarvel modules converted from them, and copies of those
+// damaged in each way that qvlinfo reports (make_seeds qvl DIR).
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "convert/mod_to_qvl.h"
 #include "module_builder.h"
+#include "quarvel/header.h"
 
 namespace {
 
@@ -43,14 +47,9 @@ ModuleSpec base() {
   return spec;
 }
 
-}  // namespace
+using Seeds = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "Usage: make_seeds DIR\n");
-    return 2;
-  }
-  const std::string dir = argv[1];
+Seeds protracker_seeds() {
   std::vector<std::pair<std::string, ModuleSpec>> seeds;
   seeds.emplace_back("plain.mod", base());
 
@@ -108,22 +107,95 @@ int main(int argc, char** argv) {
   qvl::build::set_byte_loop(loop_past_end.samples[1], 41, 30);
   seeds.emplace_back("not-soundtracker.mod", loop_past_end);
 
-  bool ok = true;
+  Seeds modules;
   for (const auto& [name, spec] : seeds) {
-    ok = qvl::build::write_file(dir + "/" + name, qvl::build::build_module(spec)) && ok;
+    modules.emplace_back(name, qvl::build::build_module(spec));
   }
   // A cut module and a long sample header without its data.
   auto cut = qvl::build::build_module(base());
   cut.resize(1084 + 1500);
-  ok = qvl::build::write_file(dir + "/cut.mod", cut) && ok;
+  modules.emplace_back("cut.mod", cut);
   ModuleSpec long_sample = base();
   long_sample.samples[5].length_words = 0xFFFF;
   long_sample.samples[5].loop_start_words = 0x8000;
   long_sample.samples[5].loop_length_words = 0x7FFF;
-  ok =
-      qvl::build::write_file(dir + "/long-sample.mod", qvl::build::build_module(long_sample)) && ok;
+  modules.emplace_back("long-sample.mod", qvl::build::build_module(long_sample));
+  return modules;
+}
+
+std::vector<std::uint8_t> converted(const std::vector<std::uint8_t>& module) {
+  std::vector<std::uint8_t> target;
+  qvl::InputStream input{std::span(module)};
+  qvl::OutputStream output(target);
+  qvl::Report silent(nullptr);
+  qvl::convert_module(input, output, module.size(), silent);
+  output.flush();
+  return target;
+}
+
+// Rewrites one record of a Quarvel module's sample table.
+void edit_record(std::vector<std::uint8_t>& qvl, std::size_t sample,
+                 const std::function<void(qvl::SampleRecord&)>& edit) {
+  const auto bytes =
+      std::span(qvl).subspan(sample * qvl::kSampleRecordSize).first<qvl::kSampleRecordSize>();
+  qvl::SampleRecord record = qvl::decode_sample_record(bytes);
+  edit(record);
+  qvl::encode_sample_record(record, bytes);
+}
+
+Seeds quarvel_seeds() {
+  Seeds seeds;
+  for (const auto& [name, module] : protracker_seeds()) {
+    if (auto target = converted(module); !target.empty()) {  // not the 8-channel one
+      seeds.emplace_back(name.substr(0, name.find('.')) + ".qvl", std::move(target));
+    }
+  }
+  // Sample 2 of plain.qvl loops, sample 3 is empty; its one pattern holds
+  // notes.
+  const std::vector<std::uint8_t> plain = converted(protracker_seeds().front().second);
+  const std::vector<std::pair<std::string, std::function<void(std::vector<std::uint8_t>&)>>>
+      damages = {
+          {"cut", [](auto& qvl) { qvl.resize(qvl.size() - 50); }},
+          {"long", [](auto& qvl) { qvl.resize(qvl.size() + 16, 0x80); }},
+          {"loop-past-start",
+           [](auto& qvl) { edit_record(qvl, 1, [](auto& r) { r.loop_distance = 0x4000; }); }},
+          {"loop-of-nothing",
+           [](auto& qvl) { edit_record(qvl, 1, [](auto& r) { r.loop_distance = 0; }); }},
+          {"empty-loop", [](auto& qvl) { edit_record(qvl, 2, [](auto& r) { r.loop_flag = 1; }); }},
+          {"loop-flag-2", [](auto& qvl) { edit_record(qvl, 1, [](auto& r) { r.loop_flag = 2; }); }},
+          {"odd-length", [](auto& qvl) { edit_record(qvl, 0, [](auto& r) { r.last_index--; }); }},
+          {"misplaced",
+           [](auto& qvl) { edit_record(qvl, 1, [](auto& r) { r.start_paragraph++; }); }},
+          {"huge-sample",
+           [](auto& qvl) { edit_record(qvl, 4, [](auto& r) { r.last_index = 0xFFFF; }); }},
+          {"order-above-highest", [](auto& qvl) { qvl[qvl::kOrderBlockOffset + 1] = 200; }},
+          {"long-song", [](auto& qvl) { qvl[qvl::kSongInfoOffset] = 200; }},
+          {"bad-filler", [](auto& qvl) { qvl[qvl::kOrderBlockOffset + qvl::kOrderCount] = 9; }},
+          {"bad-note", [](auto& qvl) { qvl[qvl::kTargetHeaderSize] = 37; }},
+      };
+  for (const auto& [name, damage] : damages) {
+    std::vector<std::uint8_t> damaged = plain;
+    damage(damaged);
+    seeds.emplace_back(name + ".qvl", damaged);
+  }
+  return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string kind = argc == 3 ? argv[1] : "";
+  if (kind != "mod" && kind != "qvl") {
+    std::fprintf(stderr, "Usage: make_seeds mod|qvl DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[2];
+  bool ok = true;
+  for (const auto& [name, bytes] : kind == "mod" ? protracker_seeds() : quarvel_seeds()) {
+    ok = qvl::build::write_file(dir + "/" + name, bytes) && ok;
+  }
   if (!ok) {
-    std::fprintf(stderr, "make_seeds: can't write into %s\n", argv[1]);
+    std::fprintf(stderr, "make_seeds: can't write into %s\n", dir.c_str());
     return 1;
   }
   return 0;

@@ -62,6 +62,10 @@ int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
   if (rebuilt.bad_notes != 0) {
     report.say("Warning: %zu note numbers above 36 were written as no note\n", rebuilt.bad_notes);
   }
+  if (rebuilt.bad_effects != 0) {
+    report.say("Warning: %zu effect numbers above 15 were written as no effect\n",
+               rebuilt.bad_effects);
+  }
   if (rebuilt.missing_bytes != 0) {
     report.say("Warning: %zu bytes missing behind the end of the file were written as silence\n",
                rebuilt.missing_bytes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "convert/samples.h"
 #include "protracker/cell.h"
 #include "protracker/header.h"
 #include "protracker/periods.h"
@@ -24,12 +25,27 @@ std::uint8_t byte_at(std::span<const std::uint8_t> qvl, std::size_t offset, std:
   return fill;
 }
 
+// ProTracker lengths count words, so a damaged module's odd stored length
+// gets one byte of silence behind its bytes: every stored byte is kept, and
+// the next sample starts where the length word says.
+std::uint32_t rebuilt_length(const QuarvelSample& sample) {
+  return sample.stored_length + sample.stored_length % 2;
+}
+
+// Patterns above every order entry never play, and a module holding them
+// would be read as holding fewer, its sample bytes shifted: they are left
+// out.
+std::uint8_t rebuilt_highest_pattern(const SourceHeader& header, const QuarvelModule& module) {
+  return std::min(module.song.highest_pattern,
+                  *std::max_element(header.orders.begin(), header.orders.end()));
+}
+
 SourceHeader rebuilt_header(const QuarvelModule& module) {
   SourceHeader header;
   for (std::size_t i = 0; i < kSampleCount; ++i) {
     const QuarvelSample& from = module.samples[i];
     SampleHeader& sample = header.samples[i];
-    sample.length = from.stored_length;
+    sample.length = rebuilt_length(from);
     sample.finetune = from.record.finetune;
     sample.volume = from.record.volume;
     // The loop distance gives the loop start for a looping sample and any
@@ -61,34 +77,51 @@ SourceHeader rebuilt_header(const QuarvelModule& module) {
 RebuiltModule rebuild_protracker_module(std::span<const std::uint8_t> qvl,
                                         const QuarvelModule& module) {
   RebuiltModule rebuilt;
+  const SourceHeader header = rebuilt_header(module);
+  const std::size_t cells = kCellsPerPattern * (rebuilt_highest_pattern(header, module) + 1U);
+  std::size_t size = kSourceHeaderSize + cells * kCellSize;
+  for (const QuarvelSample& sample : module.samples) {
+    size += rebuilt_length(sample);
+  }
+  // Zero is silence, for sample bytes behind the file's end and the byte
+  // that evens an odd length.
   std::vector<std::uint8_t>& out = rebuilt.bytes;
-  out.resize(kSourceHeaderSize);
-  encode_source_header(rebuilt_header(module), std::span(out).first<kSourceHeaderSize>());
+  out.resize(size);
+  encode_source_header(header, std::span(out).first<kSourceHeaderSize>());
 
-  const std::size_t cells = kCellsPerPattern * (module.song.highest_pattern + 1U);
+  std::size_t to = kSourceHeaderSize;
   for (std::size_t cell = 0; cell < cells; ++cell) {
     const std::size_t at = kTargetHeaderSize + cell * kCellSize;
     std::uint8_t note = byte_at(qvl, at + kCellNoteOffset, 0, rebuilt.missing_bytes);
     const std::uint8_t sample = byte_at(qvl, at + kCellSampleOffset, 0, rebuilt.missing_bytes);
-    const std::uint8_t effect = byte_at(qvl, at + kCellEffectOffset, 0, rebuilt.missing_bytes);
-    const std::uint8_t parameter =
-        byte_at(qvl, at + kCellParameterOffset, 0, rebuilt.missing_bytes);
+    std::uint8_t effect = byte_at(qvl, at + kCellEffectOffset, 0, rebuilt.missing_bytes);
+    std::uint8_t parameter = byte_at(qvl, at + kCellParameterOffset, 0, rebuilt.missing_bytes);
     if (note > kNoteCount) {
       ++rebuilt.bad_notes;
       note = 0;
     }
+    if (effect > kHighestEffect) {
+      // Effect 0 with a parameter is an arpeggio; no effect has neither.
+      ++rebuilt.bad_effects;
+      effect = 0;
+      parameter = 0;
+    }
     const CellBytes bytes =
         encode_cell(note == 0 ? 0 : note_period(note), sample, effect, parameter);
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(to));
+    to += kCellSize;
   }
 
   for (const QuarvelSample& sample : module.samples) {
-    for (std::uint32_t k = 0; k < sample.stored_length; ++k) {
-      // The file holds the sample last byte first and unsigned; silence
-      // stands in for bytes behind its end.
-      const std::size_t at = sample.offset + sample.stored_length - 1 - k;
-      out.push_back(flip_sample_sign(byte_at(qvl, at, 0x80, rebuilt.missing_bytes)));
-    }
+    // The file holds the sample last byte first and unsigned, so the bytes
+    // behind the file's end are the first of the sample's.
+    const std::size_t end = sample.offset + sample.stored_length;
+    const std::size_t held_end = std::min(end, qvl.size());
+    const std::size_t held = held_end > sample.offset ? held_end - sample.offset : 0;
+    const std::size_t missing = sample.stored_length - held;
+    rebuilt.missing_bytes += missing;
+    store_reversed_unsigned(qvl.data() + held_end - held, held, out.data() + to + missing);
+    to += rebuilt_length(sample);
   }
   return rebuilt;
 }

@@ -20,6 +20,7 @@ namespace qvl {
 struct RebuiltModule {
   std::vector<std::uint8_t> bytes;
   std::size_t bad_notes = 0;      // note numbers above 36, written as no note
+  std::size_t bad_effects = 0;    // effect numbers above 15, written as no effect
   std::size_t missing_bytes = 0;  // pattern or sample bytes behind the file's end, zero
 };
 

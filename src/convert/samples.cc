@@ -8,8 +8,6 @@
 #include "quarvel/layout.h"
 
 namespace qvl {
-namespace {
-
 // target[k] = source[count - 1 - k] made unsigned. Sixteen bytes at a time,
 // as two independent words: a byte swap reverses a loaded word whatever the
 // host's byte order. Kept in a function of its own so that the fuzzer's
@@ -31,8 +29,6 @@ void store_reversed_unsigned(const std::uint8_t* source, std::size_t count, std:
     target[k] = flip_sample_sign(source[count - 1 - k]);
   }
 }
-
-}  // namespace
 
 void write_sample_data(InputStream& input, OutputStream& output, const SourceHeader& header,
                        const SamplePlacements& placements) {

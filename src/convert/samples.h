@@ -3,6 +3,7 @@
 // it to its paragraph boundary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "convert/placement.h"
@@ -16,6 +17,11 @@ namespace qvl {
 // alignment and its stored bytes. A stored byte that the sample's own data
 // does not provide (a loop that ends behind the sample, or the end of the
 // input) is silence.
+// target[k] = source[count - 1 - k] with its sign flipped. Flipping twice
+// gives the byte back, so the same turns stored bytes back into a
+// ProTracker sample's.
+void store_reversed_unsigned(const std::uint8_t* source, std::size_t count, std::uint8_t* target);
+
 void write_sample_data(InputStream& input, OutputStream& output, const SourceHeader& header,
                        const SamplePlacements& placements);
 

@@ -91,6 +91,12 @@ void keep_heard_loops(SourceHeader& header) {
       sample.unheard = std::min(sample.loop_start, sample.length);
       sample.length -= sample.unheard;
       sample.loop_start = 0;
+    } else {
+      // A sample without a loop keeps its loop start only as a field, one
+      // that a ProTracker module holds in words: an odd one is kept as the
+      // word it starts in, so that the module qvl2mod rebuilds converts back
+      // to the same target.
+      sample.loop_start -= sample.loop_start % 2;
     }
   }
 }

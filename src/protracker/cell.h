@@ -12,6 +12,9 @@ namespace qvl {
 
 using CellBytes = std::array<std::uint8_t, kCellSize>;
 
+// An effect is one nibble.
+inline constexpr std::uint8_t kHighestEffect = 0x0F;
+
 constexpr CellBytes encode_cell(std::uint16_t period, std::uint8_t sample, std::uint8_t effect,
                                 std::uint8_t parameter) {
   return {static_cast<std::uint8_t>((sample & 0xF0) | ((period >> 8) & 0x0F)),

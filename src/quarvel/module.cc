@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "protracker/cell.h"
 #include "protracker/header.h"
 #include "protracker/periods.h"
 
@@ -14,6 +15,25 @@ std::string format(const char* pattern, Args... args) {
   char line[160];
   std::snprintf(line, sizeof line, pattern, args...);
   return line;
+}
+
+// The pattern cells whose byte at field is above highest: how many, and
+// where the first one is.
+struct CellCount {
+  std::size_t count = 0;
+  std::size_t first = 0;
+};
+
+CellCount count_cells_above(std::span<const std::uint8_t> bytes, std::size_t patterns_end,
+                            std::size_t field, std::uint8_t highest) {
+  CellCount found;
+  for (std::size_t cell = kTargetHeaderSize; cell + kCellSize <= patterns_end; cell += kCellSize) {
+    if (bytes[cell + field] > highest) {
+      found.first = found.count == 0 ? cell : found.first;
+      ++found.count;
+    }
+  }
+  return found;
 }
 
 }  // namespace
@@ -89,7 +109,8 @@ std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> byte
     if (sample.record.loop_flag > 1) {
       problems.push_back(format("sample %zu has loop flag %u", i + 1, sample.record.loop_flag));
     }
-    if (sample.record.loop_flag == 1 && !loop_fits(sample.record)) {
+    const bool impossible_loop = sample.record.loop_flag == 1 && !loop_fits(sample.record);
+    if (impossible_loop) {
       problems.push_back(format("sample %zu has a loop of %u bytes in its %u stored bytes", i + 1,
                                 sample.record.loop_distance, sample.stored_length));
     }
@@ -97,20 +118,43 @@ std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> byte
       problems.push_back(
           format("sample %zu has an odd stored length, %u", i + 1, sample.stored_length));
     }
+    // Stored lengths and loop starts are whole words, so their distance is
+    // even, with the loop flag or without.
+    if (sample.record.loop_distance % 2 != 0 && !impossible_loop) {
+      problems.push_back(
+          format("sample %zu has an odd loop distance, %u", i + 1, sample.record.loop_distance));
+    }
+  }
+  if (const std::uint8_t named = *std::max_element(orders.begin(), orders.end()); named < highest) {
+    problems.push_back(format("highest pattern %d is named by no order entry, which name up to %d",
+                              highest, named));
+  }
+  CellCount alignment;
+  for (const QuarvelSample& sample : module.samples) {
+    const std::size_t end = std::min<std::size_t>(bytes.size(), sample.offset);
+    for (std::size_t at = sample.offset - sample.alignment; at < end; ++at) {
+      if (bytes[at] != 0) {
+        alignment.first = alignment.count == 0 ? at : alignment.first;
+        ++alignment.count;
+      }
+    }
+  }
+  if (alignment.count != 0) {
+    problems.push_back(format("%zu alignment bytes are not zero, the first at offset %zu",
+                              alignment.count, alignment.first));
   }
   const std::size_t patterns_end =
       std::min<std::size_t>(bytes.size(), sample_block_offset(highest));
-  std::size_t bad_notes = 0;
-  std::size_t first_bad = 0;
-  for (std::size_t cell = kTargetHeaderSize; cell + kCellSize <= patterns_end; cell += kCellSize) {
-    if (bytes[cell + kCellNoteOffset] > kNoteCount) {
-      first_bad = bad_notes == 0 ? cell : first_bad;
-      ++bad_notes;
-    }
-  }
-  if (bad_notes != 0) {
+  const CellCount notes = count_cells_above(bytes, patterns_end, kCellNoteOffset, kNoteCount);
+  if (notes.count != 0) {
     problems.push_back(
-        format("%zu note numbers above 36, the first at offset %zu", bad_notes, first_bad));
+        format("%zu note numbers above 36, the first at offset %zu", notes.count, notes.first));
+  }
+  const CellCount effects =
+      count_cells_above(bytes, patterns_end, kCellEffectOffset, kHighestEffect);
+  if (effects.count != 0) {
+    problems.push_back(format("%zu effect numbers above 15, the first at offset %zu", effects.count,
+                              effects.first + kCellEffectOffset));
   }
   return problems;
 }
