@@ -2,12 +2,11 @@
 // the two formats, the checks, the refusals, and the song as a real player
 // renders it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <numeric>
 
 #include "e2e_fixtures.h"
+#include "player.h"
 #include "program_runner.h"
 #include "protracker/layout.h"
 
@@ -322,21 +321,8 @@ TEST(Qvl2mod, DamagedModuleIsRebuiltAsFarAsItGoes) {
   EXPECT_EQ(rebuilt[rebuilt.size() - 1], 0);  // sample 2's last byte, silence
 }
 
-// Renders a module to 16-bit PCM with openmpt123; nullopt when it cannot.
-std::optional<std::vector<std::uint8_t>> render(const fs::path& module, const fs::path& pcm) {
-  const std::string command =
-      "openmpt123 --quiet --batch --stdout --no-float --dither 0 "
-      "--samplerate 44100 --channels 2 '" +
-      module.string() + "' > '" + pcm.string() + "' 2>/dev/null";
-  const int status = std::system(command.c_str());
-  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return std::nullopt;
-  }
-  return read_bytes(pcm);
-}
-
 TEST(Listening, RebuiltSongsSoundTheSameInARealPlayer) {
-  if (std::system("command -v openmpt123 >/dev/null 2>&1") != 0) {
+  if (!player_installed()) {
     GTEST_SKIP() << "openmpt123 is not installed (Debian package openmpt123)";
   }
   for (const RoundTripModule& m : round_trip_modules()) {
@@ -345,15 +331,15 @@ TEST(Listening, RebuiltSongsSoundTheSameInARealPlayer) {
     write_bytes(dir / "original.mod", m.module);
     write_bytes(dir / "reduced.mod", m.rebuilt);
     write_bytes(dir / "rebuilt.mod", round_trip(m.module).rebuilt);
-    const auto reduced_audio = render(dir / "reduced.mod", dir / "reduced.pcm");
-    const auto rebuilt_audio = render(dir / "rebuilt.mod", dir / "rebuilt.pcm");
+    const auto reduced_audio = render_with_player(dir / "reduced.mod");
+    const auto rebuilt_audio = render_with_player(dir / "rebuilt.mod");
     ASSERT_TRUE(reduced_audio && rebuilt_audio);
     ASSERT_GT(reduced_audio->size(), 44100U);  // more than a quarter second of sound
     EXPECT_TRUE(*reduced_audio == *rebuilt_audio);
     if (m.name == "example" || m.name == "loop-length-0") {
       // The example loses nothing audible at all: not even its title and
       // names are heard. A loop length of 0 is lost, and heard.
-      const auto original_audio = render(dir / "original.mod", dir / "original.pcm");
+      const auto original_audio = render_with_player(dir / "original.mod");
       ASSERT_TRUE(original_audio);
       EXPECT_EQ(*original_audio == *rebuilt_audio, m.name == "example");
     }
