@@ -36,8 +36,7 @@ std::uint32_t rebuilt_length(const QuarvelSample& sample) {
 // would be read as holding fewer, its sample bytes shifted: they are left
 // out.
 std::uint8_t rebuilt_highest_pattern(const SourceHeader& header, const QuarvelModule& module) {
-  return std::min(module.song.highest_pattern,
-                  *std::max_element(header.orders.begin(), header.orders.end()));
+  return std::min(module.song.highest_pattern, find_highest_stored_pattern(header.orders));
 }
 
 SourceHeader rebuilt_header(const QuarvelModule& module) {

@@ -119,10 +119,7 @@ std::uint8_t choose_highest_pattern(const SourceHeader& header,
                                     std::optional<std::uint64_t> source_size) {
   const std::uint8_t played = find_highest_pattern(header.orders, header.song_length);
   if (source_size.has_value()) {
-    const std::uint64_t exact_size = header.layout.pattern_offset +
-                                     source_pattern_size(header.layout) * (played + 1ULL) +
-                                     total_sample_length(header);
-    if (*source_size == exact_size) {
+    if (*source_size == module_size(header.layout, played, total_sample_length(header))) {
       return played;
     }
   }

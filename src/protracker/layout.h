@@ -63,6 +63,15 @@ constexpr std::size_t source_pattern_size(const SourceLayout& layout) {
   return kRowCount * layout.channels * kCellSize;
 }
 
+// The size of a module of this layout holding patterns 0 to
+// highest_pattern and sample_bytes of sample data: what the exact-size rule
+// compares a file's size with.
+constexpr std::uint64_t module_size(const SourceLayout& layout, std::uint8_t highest_pattern,
+                                    std::uint64_t sample_bytes) {
+  return layout.pattern_offset + source_pattern_size(layout) * (highest_pattern + 1ULL) +
+         sample_bytes;
+}
+
 // The most bytes a known signature has behind it before the patterns.
 inline constexpr std::size_t kLongestExtraHeader = 4;
 

@@ -27,7 +27,7 @@ constexpr std::uint8_t kHighestTempo = 220;
 
 // The channel counts of 31-sample modules whose exact size a 15-sample
 // reading must not match.
-constexpr std::array<std::uint64_t, 3> kOtherLayoutChannels = {4, 6, 8};
+constexpr std::array<std::size_t, 3> kOtherLayoutChannels = {4, 6, 8};
 
 // Printable ASCII up to the first zero byte.
 bool is_printable_text(const char* text, std::size_t size) {
@@ -47,13 +47,6 @@ bool sample_fits(const SampleHeader& sample) {
   return !has_loop(sample) || sample.loop_start + sample.loop_length <= sample.length;
 }
 
-// The size of a file with a header of header_size bytes, highest_pattern + 1
-// patterns of pattern_size bytes, and the given sample data.
-std::uint64_t layout_size(std::uint64_t header_size, std::uint64_t pattern_size,
-                          std::uint8_t highest_pattern, std::uint64_t sample_bytes) {
-  return header_size + pattern_size * (highest_pattern + 1ULL) + sample_bytes;
-}
-
 // True when the file is exactly as long as a 31-sample module with 4, 6 or
 // 8 channels and the same header bytes would be.
 bool has_31_sample_size(const SourceHeader& as_31, std::uint64_t file_size) {
@@ -61,10 +54,10 @@ bool has_31_sample_size(const SourceHeader& as_31, std::uint64_t file_size) {
   const std::array<std::uint8_t, 2> highest = {
       find_highest_pattern(as_31.orders, as_31.song_length),
       find_highest_stored_pattern(as_31.orders)};
-  for (const std::uint64_t channels : kOtherLayoutChannels) {
+  for (const std::size_t channels : kOtherLayoutChannels) {
     for (const std::uint8_t pattern : highest) {
-      const std::uint64_t pattern_size = kRowCount * channels * kCellSize;
-      if (layout_size(kSourceHeaderSize, pattern_size, pattern, samples) == file_size) {
+      const SourceLayout layout{.channels = channels, .pattern_offset = kSourceHeaderSize};
+      if (module_size(layout, pattern, samples) == file_size) {
         return true;
       }
     }
@@ -183,8 +176,8 @@ bool soundtracker_header_fits(const SourceHeader& header, std::uint64_t file_siz
       find_highest_stored_pattern(header.orders) > kSoundtrackerHighestPattern) {
     return false;
   }
-  const std::uint64_t expected = layout_size(kSoundtrackerHeaderSize, kPatternSize,
-                                             header.highest_pattern, total_sample_length(header));
+  const std::uint64_t expected =
+      module_size(header.layout, header.highest_pattern, total_sample_length(header));
   if (file_size > expected || file_size < expected - expected / kCutTolerance) {
     return false;
   }
@@ -289,10 +282,9 @@ std::optional<SoundtrackerModule> recognise_soundtracker(InputStream& input,
   }
   // Every stored pattern that the file holds, at most 64 of them: well
   // within what the input buffers.
-  const std::uint64_t front_size =
-      kSoundtrackerHeaderSize + kPatternSize * (candidate.highest_pattern + 1ULL);
-  static_assert(kSoundtrackerHeaderSize + kPatternSize * (kSoundtrackerHighestPattern + 1) <=
-                InputStream::kBlockSize);
+  const std::uint64_t front_size = module_size(candidate.layout, candidate.highest_pattern, 0);
+  static_assert(module_size({.pattern_offset = kSoundtrackerHeaderSize},
+                            kSoundtrackerHighestPattern, 0) <= InputStream::kBlockSize);
   const std::span<const std::uint8_t> whole =
       input.peek(static_cast<std::size_t>(std::min(front_size, file_size)));
   const std::span<const std::uint8_t> patterns = whole.subspan(kSoundtrackerHeaderSize);
