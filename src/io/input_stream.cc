@@ -7,8 +7,7 @@
 
 namespace qvl {
 
-InputStream::InputStream(int fd)
-    : fd_(fd), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize)) {
+InputStream::InputStream(int fd) : fd_(fd), buffer_(new std::uint8_t[kBlockSize]) {
   next_ = end_ = buffer_.get();
 }
 

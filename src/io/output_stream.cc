@@ -7,14 +7,13 @@
 
 namespace qvl {
 
-OutputStream::OutputStream(int fd)
-    : fd_(fd), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize)) {
+OutputStream::OutputStream(int fd) : fd_(fd), buffer_(new std::uint8_t[kBlockSize]) {
   next_ = buffer_.get();
   end_ = next_ + kBlockSize;
 }
 
 OutputStream::OutputStream(std::vector<std::uint8_t>& sink)
-    : sink_(&sink), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize)) {
+    : sink_(&sink), buffer_(new std::uint8_t[kBlockSize]) {
   next_ = buffer_.get();
   end_ = next_ + kBlockSize;
 }

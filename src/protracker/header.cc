@@ -101,11 +101,11 @@ void report_source_header(Report& report, const SourceHeader& header) {
 std::uint8_t find_highest_pattern(const std::array<std::uint8_t, kOrderCount>& orders,
                                   std::uint8_t song_length) {
   const auto played = std::span(orders).first(played_positions(song_length));
-  return played.empty() ? 0 : std::ranges::max(played);
+  return played.empty() ? 0 : *std::max_element(played.begin(), played.end());
 }
 
 std::uint8_t find_highest_stored_pattern(const std::array<std::uint8_t, kOrderCount>& orders) {
-  return std::ranges::max(orders);
+  return *std::max_element(orders.begin(), orders.end());
 }
 
 std::uint64_t total_sample_length(const SourceHeader& header) {

@@ -49,7 +49,7 @@ constexpr std::uint8_t find_note(std::uint16_t period) {
 
 // Used by tests.
 constexpr bool is_table_period(std::uint16_t period) {
-  return std::ranges::find(PeriodTable, period) != PeriodTable.end();
+  return std::find(PeriodTable.begin(), PeriodTable.end(), period) != PeriodTable.end();
 }
 
 // The table period of a note from 1 to 36.

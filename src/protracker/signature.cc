@@ -76,7 +76,8 @@ SignatureInfo classify_signature(const std::array<std::uint8_t, kSignatureSize>&
   const std::string whole(signature.begin(), signature.end());
   const std::string_view text(whole);
   SourceLayout layout;
-  if (const auto* known = std::ranges::find(kKnownMarks, text, &KnownMark::mark);
+  if (const auto* known = std::find_if(std::begin(kKnownMarks), std::end(kKnownMarks),
+                                       [&](const KnownMark& entry) { return entry.mark == text; });
       known != std::end(kKnownMarks)) {
     layout = {known->channels, kSourceHeaderSize + known->extra_header_size, known->swapped_start};
   } else if (const int spelled = spelled_channels(text); spelled >= 0) {
