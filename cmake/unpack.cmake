@@ -1,0 +1,70 @@
+# Packed modules (PowerPacker, XPK, gzip, bzip2, ...) are unpacked by
+# qvlunpack, a helper program linked with Debian's libancient (the
+# decompressors) and libseccomp (its lock), both found with pkg-config.
+# QVL_UNPACK is ON when both are found, and an error when asked for without
+# them. The commands stay linked as they are: libancient is a shared C++
+# library, and linking it into them would make every run pay the dynamic
+# C++ runtime's start-up; only a packed source pays one process start.
+# Windows and the browser cannot have the helper.
+if(WIN32 OR EMSCRIPTEN)
+  if(QVL_UNPACK)
+    message(FATAL_ERROR "QVL_UNPACK: this platform cannot run the unpacking helper")
+  endif()
+  set(QVL_UNPACK OFF)
+  return()
+endif()
+
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(LIBANCIENT QUIET IMPORTED_TARGET libancient)
+  pkg_check_modules(LIBSECCOMP QUIET IMPORTED_TARGET libseccomp)
+endif()
+set(qvl_unpack_found OFF)
+if(LIBANCIENT_FOUND AND LIBSECCOMP_FOUND)
+  set(qvl_unpack_found ON)
+endif()
+if(QVL_UNPACK AND NOT qvl_unpack_found)
+  message(FATAL_ERROR "QVL_UNPACK needs libancient and libseccomp (Debian: libancient-dev "
+    "libseccomp-dev) found with pkg-config")
+endif()
+option(QVL_UNPACK "Unpack packed modules with the helper qvlunpack (libancient, libseccomp)"
+  ${qvl_unpack_found})
+if(NOT QVL_UNPACK)
+  message(STATUS "qvlunpack is not built: packed modules are refused "
+    "(libancient-dev and libseccomp-dev with pkg-config unpack them)")
+  return()
+endif()
+
+# Where an install puts the helper, as qvlconv looks for it: relative to
+# its own directory, so that an install anywhere (--prefix, DESTDIR) finds
+# its own helper.
+include(GNUInstallDirs)
+set(QVL_HELPER_INSTALL_DIR ${CMAKE_INSTALL_LIBEXECDIR}/qvlconv)
+if(IS_ABSOLUTE "${QVL_HELPER_INSTALL_DIR}")
+  set(qvl_helper_lookup "${QVL_HELPER_INSTALL_DIR}")
+else()
+  file(RELATIVE_PATH qvl_helper_lookup ${CMAKE_INSTALL_FULL_BINDIR}
+    ${CMAKE_INSTALL_FULL_LIBEXECDIR}/qvlconv)
+endif()
+set_property(SOURCE src/commands/packed_source.cc APPEND PROPERTY COMPILE_DEFINITIONS
+  QVL_UNPACK QVL_HELPER_DIRECTORY="${qvl_helper_lookup}")
+
+# The unpacking code for the fuzz target and its replay, built as the rest.
+add_library(qvl_unpacking STATIC src/unpack/unpack.cc)
+target_include_directories(qvl_unpacking PUBLIC src)
+target_link_libraries(qvl_unpacking PUBLIC qvl_build_flags PkgConfig::LIBANCIENT)
+
+# The helper itself is built without the sanitizers, which can run neither
+# under its address-space limit nor under its system-call filter: it is
+# tested as it ships, and its unpacking code is sanitized in the fuzz target.
+add_executable(qvlunpack
+  src/commands/qvlunpack_main.cc
+  src/unpack/unpack.cc
+  src/io/file_posix.cc
+  src/io/input_stream.cc
+  src/io/lockdown_posix.cc)
+target_include_directories(qvlunpack PRIVATE src)
+target_link_libraries(qvlunpack PRIVATE qvl_warning_flags PkgConfig::LIBANCIENT
+  PkgConfig::LIBSECCOMP)
+# Building qvlconv builds what it runs.
+add_dependencies(qvlconv qvlunpack)
