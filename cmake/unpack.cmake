@@ -53,6 +53,9 @@ set_property(SOURCE src/commands/packed_source.cc APPEND PROPERTY COMPILE_DEFINI
 add_library(qvl_unpacking STATIC src/unpack/unpack.cc)
 target_include_directories(qvl_unpacking PUBLIC src)
 target_link_libraries(qvl_unpacking PUBLIC qvl_build_flags PkgConfig::LIBANCIENT)
+if(QVL_FUZZ)
+  target_compile_options(qvl_unpacking PRIVATE -fsanitize=fuzzer-no-link)
+endif()
 
 # The helper itself is built without the sanitizers, which can run neither
 # under its address-space limit nor under its system-call filter: it is
