@@ -54,15 +54,15 @@ std::vector<std::uint8_t> powerpack_literally(std::span<const std::uint8_t> byte
   unsigned padding = 0;
   const std::vector<std::uint8_t> crunched = bits.laid_out(padding);
 
-  std::vector<std::uint8_t> stream;
-  stream.reserve(sizeof kMarkAndWidths + crunched.size() + 4);
-  stream.insert(stream.end(), std::begin(kMarkAndWidths), std::end(kMarkAndWidths));
-  stream.insert(stream.end(), crunched.begin(), crunched.end());
+  // Written by position: g++ 12 at -O3 warns falsely about vector::insert.
   const std::size_t size = bytes.size();
-  stream.push_back(static_cast<std::uint8_t>(size >> 16));
-  stream.push_back(static_cast<std::uint8_t>(size >> 8));
-  stream.push_back(static_cast<std::uint8_t>(size));
-  stream.push_back(static_cast<std::uint8_t>(padding));
+  std::vector<std::uint8_t> stream(sizeof kMarkAndWidths + crunched.size() + 4);
+  auto out = std::copy(std::begin(kMarkAndWidths), std::end(kMarkAndWidths), stream.begin());
+  out = std::copy(crunched.begin(), crunched.end(), out);
+  out[0] = static_cast<std::uint8_t>(size >> 16);
+  out[1] = static_cast<std::uint8_t>(size >> 8);
+  out[2] = static_cast<std::uint8_t>(size);
+  out[3] = static_cast<std::uint8_t>(padding);
   return stream;
 }
 
