@@ -106,8 +106,20 @@ void InputStream::skip(std::uint64_t count) {
 }
 
 std::vector<std::uint8_t> read_up_to(InputStream& input, std::size_t limit) {
-  std::vector<std::uint8_t> bytes(limit);
-  bytes.resize(input.read(bytes));
+  // Grown as the bytes come, doubling, so that a short input costs its own
+  // size and not the limit's.
+  std::vector<std::uint8_t> bytes;
+  while (bytes.size() < limit) {
+    const std::size_t before = bytes.size();
+    const std::size_t wanted =
+        std::min(limit - before, std::max(before, InputStream::kBlockSize));
+    bytes.resize(before + wanted);
+    const std::size_t got = input.read({bytes.data() + before, wanted});
+    bytes.resize(before + got);
+    if (got < wanted) {
+      break;
+    }
+  }
   return bytes;
 }
 
