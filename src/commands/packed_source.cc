@@ -22,7 +22,7 @@ std::string first_line(const std::string& message) {
   return printable_text(message.substr(0, message.find('\n')).c_str(), kHelperMessageLimit);
 }
 
-// Why the helper failed, when its status names no reason of its own.
+// Why the helper failed, when it did not end with a status of its own.
 std::string failure_of(const HelperRun& run) {
   if (!run.started) {
     return "it could not be started";
@@ -37,13 +37,37 @@ std::string failure_of(const HelperRun& run) {
   return said.empty() ? "exit status " + std::to_string(run.status) : said;
 }
 
+// What became of the stream, when the helper ended with one of the statuses
+// that say so; none when it failed in any other way.
+std::optional<UnpackStatus> outcome_of(const HelperRun& run) {
+  if (!run.started || run.output_over_limit || run.signal != 0) {
+    return std::nullopt;
+  }
+  const auto status = static_cast<UnpackStatus>(run.status);
+  switch (status) {
+    case UnpackStatus::unpacked:
+    case UnpackStatus::not_packed:
+    case UnpackStatus::damaged:
+    case UnpackStatus::checksum_failed:
+    case UnpackStatus::too_large:
+      return status;
+    case UnpackStatus::usage:
+    case UnpackStatus::read_failed:
+    case UnpackStatus::write_failed:
+    case UnpackStatus::not_locked:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 UnpackedSource unpack_source(std::span<const std::uint8_t> packed, const std::string& source_name,
-                             Report& report) {
+                             const char* packer, Report& report) {
   const char* name = source_name.c_str();
   if (!kBuiltWithHelper) {
-    report.say("Can't unpack %s: this build of qvlconv cannot unpack packed modules!\n", name);
+    report.say("%s is packed with %s, which this build of qvlconv cannot unpack!\n", name,
+               packer);
     return {};
   }
   if (packed.size() > kLargestPackedSize) {
@@ -57,13 +81,13 @@ UnpackedSource unpack_source(std::span<const std::uint8_t> packed, const std::st
     return {};
   }
   HelperRun run = run_helper_program(*helper, packed, kLargestUnpackedSize);
-  const auto status = static_cast<UnpackStatus>(run.status);
-  if (!run.started || run.output_over_limit || run.signal != 0) {
+  const std::optional<UnpackStatus> outcome = outcome_of(run);
+  if (!outcome.has_value()) {
     report.say("Can't unpack %s: the helper qvlunpack failed (%s)!\n", name,
                failure_of(run).c_str());
     return {};
   }
-  switch (status) {
+  switch (*outcome) {
     case UnpackStatus::unpacked:
       report.say("The source is packed with %s; %zu bytes unpacked\n",
                  first_line(run.message).c_str(), run.output.size());
@@ -72,19 +96,15 @@ UnpackedSource unpack_source(std::span<const std::uint8_t> packed, const std::st
       return {SourceUnpacking::not_packed, {}};
     case UnpackStatus::damaged:
       report.say("Can't unpack %s: its packed data is damaged!\n", name);
-      return {};
+      break;
     case UnpackStatus::checksum_failed:
       report.say("Can't unpack %s: the unpacked data fails its checksum!\n", name);
-      return {};
-    case UnpackStatus::too_large:
+      break;
+    default:  // too_large: outcome_of gives no other
       report.say("Can't unpack %s: it unpacks to more than %zu bytes, more than any module!\n",
                  name, kLargestModuleSize);
-      return {};
-    default:
       break;
   }
-  report.say("Can't unpack %s: the helper qvlunpack failed (%s)!\n", name,
-             failure_of(run).c_str());
   return {};
 }
 

@@ -24,10 +24,11 @@ struct UnpackedSource {
   std::vector<std::uint8_t> bytes;
 };
 
-// Unpacks the whole packed source, once. Says "The source is packed with
-// ..." when it unpacks, and why not when it cannot (too long, damaged, too
-// large unpacked, the helper missing or failing, a build without it).
+// Unpacks the whole packed source, once; packer is the name its mark gives
+// it. Says "The source is packed with ..." (the library's name) when it
+// unpacks, and why not when it cannot (too long, damaged, too large
+// unpacked, the helper missing or failing, a build without it).
 UnpackedSource unpack_source(std::span<const std::uint8_t> packed, const std::string& source_name,
-                             Report& report);
+                             const char* packer, Report& report);
 
 }  // namespace qvl
