@@ -50,6 +50,12 @@ std::optional<Pipe> make_pipe() {
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     return std::nullopt;
   }
+#if defined(F_SETPIPE_SZ)
+  // Megabytes pass in a few rounds instead of one per 64 KiB, each a switch
+  // between the two processes. Where Linux refuses, the pipe keeps its size.
+  constexpr int kPipeSize = 1 << 20;
+  ::fcntl(fds[1], F_SETPIPE_SZ, kPipeSize);
+#endif
   return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
@@ -93,22 +99,30 @@ class PipeSignalHeld {
   sigset_t previous_;
 };
 
-// Reads what fd has now into into, keeping at most limit bytes; false at
-// its end or on an error. Bytes beyond the limit are read and dropped when
-// drop_excess, else they set over_limit and end the reading.
+// Reads what fd has now onto the end of into, which keeps at most limit
+// bytes; false at its end or on an error. Bytes beyond the limit are read
+// and dropped when drop_excess, else they set over_limit and end the
+// reading.
 bool drain(int fd, std::vector<std::uint8_t>& into, std::size_t limit, bool drop_excess,
            bool& over_limit) {
-  std::array<std::uint8_t, 64 * 1024> chunk;
-  const IoResult got = read_some(fd, chunk);
+  constexpr std::size_t kChunk = 1 << 20;
+  const std::size_t before = into.size();
+  const std::size_t room = limit - std::min(limit, before);
+  std::array<std::uint8_t, 4096> dropped;
+  const bool keep = room != 0;
+  if (keep) {
+    into.resize(before + std::min(room, kChunk));
+  }
+  const IoResult got =
+      keep ? read_some(fd, {into.data() + before, into.size() - before}) : read_some(fd, dropped);
+  into.resize(before + (keep ? got.count : 0));
   if (got.error == EAGAIN) {
     return true;
   }
   if (got.error != 0 || got.count == 0) {
     return false;
   }
-  const std::size_t room = limit - std::min(limit, into.size());
-  into.insert(into.end(), chunk.begin(), chunk.begin() + std::min(room, got.count));
-  if (got.count > room && !drop_excess) {
+  if (!keep && !drop_excess) {
     over_limit = true;
     return false;
   }
@@ -186,6 +200,8 @@ HelperRun run_helper_program(const std::string& path, std::span<const std::uint8
   if (input.empty()) {
     in.reset();
   }
+  // Address space only, as read_up_to's: pages are touched as bytes come.
+  run.output.reserve(output_limit);
   std::vector<std::uint8_t> message;
   bool message_over_limit = false;
   while (out.valid() || errors.valid()) {
