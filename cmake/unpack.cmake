@@ -1,35 +1,37 @@
 # Packed modules (PowerPacker, XPK, gzip, bzip2, ...) are unpacked by
 # qvlunpack, a helper program linked with Debian's libancient (the
-# decompressors) and libseccomp (its lock), both found with pkg-config.
-# QVL_UNPACK is ON when both are found, and an error when asked for without
-# them. The commands stay linked as they are: libancient is a shared C++
-# library, and linking it into them would make every run pay the dynamic
-# C++ runtime's start-up; only a packed source pays one process start.
-# Windows and the browser cannot have the helper.
+# decompressors) and libseccomp (its lock), both found with pkg-config. The
+# commands stay linked as they are: libancient is a shared C++ library, and
+# linking it into them would make every run pay the dynamic C++ runtime's
+# start-up; only a packed source pays one process start.
+#
+# QVL_UNPACK: AUTO (the default) builds the helper where both libraries are
+# found, looking again at every configure; ON requires them; OFF leaves it
+# out. Windows and the browser cannot have it. QVL_UNPACK_BUILT says what
+# came of it, for the rest of the build and for scripts (fuzz/run).
+set(QVL_UNPACK AUTO CACHE STRING
+  "Build the unpacking helper qvlunpack (libancient, libseccomp): AUTO, ON or OFF")
+set_property(CACHE QVL_UNPACK PROPERTY STRINGS AUTO ON OFF)
+set(QVL_UNPACK_BUILT OFF)
 if(WIN32 OR EMSCRIPTEN)
-  if(QVL_UNPACK)
+  if(QVL_UNPACK STREQUAL "ON")
     message(FATAL_ERROR "QVL_UNPACK: this platform cannot run the unpacking helper")
   endif()
-  set(QVL_UNPACK OFF)
-  return()
+elseif(QVL_UNPACK)  # ON or AUTO
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(LIBANCIENT QUIET IMPORTED_TARGET libancient)
+    pkg_check_modules(LIBSECCOMP QUIET IMPORTED_TARGET libseccomp)
+  endif()
+  if(LIBANCIENT_FOUND AND LIBSECCOMP_FOUND)
+    set(QVL_UNPACK_BUILT ON)
+  elseif(QVL_UNPACK STREQUAL "ON")
+    message(FATAL_ERROR "QVL_UNPACK needs libancient and libseccomp (Debian: libancient-dev "
+      "libseccomp-dev) found with pkg-config")
+  endif()
 endif()
-
-find_package(PkgConfig QUIET)
-if(PKG_CONFIG_FOUND)
-  pkg_check_modules(LIBANCIENT QUIET IMPORTED_TARGET libancient)
-  pkg_check_modules(LIBSECCOMP QUIET IMPORTED_TARGET libseccomp)
-endif()
-set(qvl_unpack_found OFF)
-if(LIBANCIENT_FOUND AND LIBSECCOMP_FOUND)
-  set(qvl_unpack_found ON)
-endif()
-if(QVL_UNPACK AND NOT qvl_unpack_found)
-  message(FATAL_ERROR "QVL_UNPACK needs libancient and libseccomp (Debian: libancient-dev "
-    "libseccomp-dev) found with pkg-config")
-endif()
-option(QVL_UNPACK "Unpack packed modules with the helper qvlunpack (libancient, libseccomp)"
-  ${qvl_unpack_found})
-if(NOT QVL_UNPACK)
+set(QVL_UNPACK_BUILT ${QVL_UNPACK_BUILT} CACHE INTERNAL "Whether qvlunpack is built")
+if(NOT QVL_UNPACK_BUILT)
   message(STATUS "qvlunpack is not built: packed modules are refused "
     "(libancient-dev and libseccomp-dev with pkg-config unpack them)")
   return()

@@ -1,7 +1,7 @@
 // A source that a packer made (PowerPacker, XPK, gzip, ...): unpacked by
 // the helper qvlunpack, in a process of its own, into the bytes that are
 // then taken as a file of those bytes would be. Builds without the helper
-// (QVL_UNPACK off, Windows, the browser) refuse such a source.
+// (without libancient, Windows, the browser) refuse such a source.
 #pragma once
 
 #include <cstdint>
