@@ -225,7 +225,7 @@ TEST(Qvlinfo, ListsEveryProblem) {
   } damages[] = {
       {"paragraph", 10, 94, "  sample 2 starts at paragraph 94; the layout puts it at 93\n"},
       {"loop flag", 18, 2, "  sample 2 has loop flag 2\n"},
-      {"note", 448 + 40, 37, "  1 note numbers above 36, the first at offset 488\n"},
+      {"note", 448 + 40, 37, "  1 note number above 36, at offset 488\n"},
       {"order", 312, 1, "  order position 0 names pattern 1, above the highest, 0\n"},
       // Stored length 22: sample 2 moves a paragraph on, and the file is short.
       {"length", 2, 21, "  the file has 1504 bytes; its header describes 1520\n"},
@@ -312,7 +312,7 @@ TEST(Qvl2mod, DamagedModuleIsRebuiltAsFarAsItGoes) {
   EXPECT_EQ(run.output,
             "Warning: bad.qvl does not match its own layout (qvlinfo lists how); rebuilding what "
             "it holds\n"
-            "Warning: 1 note numbers above 36 were written as no note\n"
+            "Warning: 1 note number above 36 was written as no note\n"
             "Warning: 6 bytes missing behind the end of the file were written as silence\n"
             "Wrote bad.mod\n");
   const auto rebuilt = read_bytes(dir / "bad.mod");
