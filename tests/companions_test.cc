@@ -241,12 +241,13 @@ TEST(Qvlinfo, ListsEveryProblem) {
     EXPECT_NE(run.output.find(damage.problem), std::string::npos) << run.output;
   }
 
-  write_bytes(dir / "short.qvl", {good.begin(), good.begin() + 447});
-  const RunResult run = run_program(QVLINFO_PATH, {"short.qvl"}, dir.path());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output,
-            "short.qvl is too short for a Quarvel module: 447 bytes, and its header alone has "
-            "448!\n");
+  for (const auto& [size, said] : {std::pair<long, std::string>{447, "447 bytes"}, {1, "1 byte"}}) {
+    write_bytes(dir / "short.qvl", {good.begin(), good.begin() + size});
+    const RunResult run = run_program(QVLINFO_PATH, {"short.qvl"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "short.qvl is too short for a Quarvel module: " + said +
+                              ", and its header alone has 448!\n");
+  }
   EXPECT_EQ(run_program(QVLINFO_PATH, {}, dir.path()).output, "Usage: qvlinfo FILE.qvl\n");
   EXPECT_EQ(run_program(QVLINFO_PATH, {"none.qvl"}, dir.path()).output, "Can't open none.qvl!\n");
 }

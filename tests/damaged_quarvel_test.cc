@@ -51,6 +51,14 @@ TEST(DamagedQuarvelModule, IsAProblemAndRebuildsIntoASoundModule) {
       {"an alignment byte that is not zero", tiny_song(), [](Bytes& qvl) { qvl[1480] = 7; },
        "  1 alignment byte is not zero, at offset 1480\n", "",
        [](const Bytes& good, const Bytes&) { return good; }},
+      {"a file one byte short", tiny_song(), [](Bytes& qvl) { qvl.resize(1493); },
+       "  the file has 1493 bytes; its header describes 1504\n",
+       "Warning: 1 byte missing behind the end of the file was written as silence\n",
+       [](const Bytes& good, const Bytes&) {
+         Bytes back = good;
+         back[1493] = 0x80;  // sample 2's first byte, stored last: silence
+         return back;
+       }},
       {"an effect number above 15", tiny_song(), [](Bytes& qvl) { qvl[450] = 0x1C; },
        "  1 effect number above 15, at offset 450\n",
        "Warning: 1 effect number above 15 was written as no effect\n",

@@ -68,9 +68,8 @@ int run_qvlinfo(int argc, const char* const* argv, std::FILE* console) {
       report.say("%s is too short for a Quarvel module: 1 byte, and its header alone has 448!\n",
                  shown_name(name).c_str());
     } else {
-      report.say(
-          "%s is too short for a Quarvel module: %zu bytes, and its header alone has 448!\n",
-          shown_name(name).c_str(), bytes.size());
+      report.say("%s is too short for a Quarvel module: %zu bytes, and its header alone has 448!\n",
+                 shown_name(name).c_str(), bytes.size());
     }
     return kStatusRefused;
   }
