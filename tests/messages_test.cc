@@ -15,26 +15,35 @@ namespace fs = std::filesystem;
 
 using Bytes = std::vector<std::uint8_t>;
 
+// How far Windows has a form of a name: its names are Unicode, so bytes
+// that are not UTF-8 never reach a program, and no file name holds a C0
+// control.
+enum class OnWindows { none, argument, file };
+
 struct ShownName {
   const char* what;
   std::string name;
   std::string shown;
-  bool windows;  // Windows takes the name for a file
+  OnWindows windows;
 };
 
 // A name's control characters become '?', one each, and so do bytes that
 // are not UTF-8; its letters, of any script, show as they are.
 const ShownName kNames[] = {
-    {"an escape sequence", "a\x1b[31mb", "a?[31mb", false},
-    {"a line feed", "a\nb", "a?b", false},
-    {"letters beyond ASCII", "\xc4\x80\xc3\xa9\xe6\x9b\xb2", "\xc4\x80\xc3\xa9\xe6\x9b\xb2", true},
-    {"a C1 control in UTF-8", "a\xc2\x9bz", "a?z", false},
-    {"a Latin-1 letter", "caf\xe9", "caf?", false},
+    {"an escape sequence", "a\x1b[31mb", "a?[31mb", OnWindows::argument},
+    {"a line feed", "a\nb", "a?b", OnWindows::argument},
+    {"letters beyond ASCII", "\xc4\x80\xc3\xa9\xe6\x9b\xb2", "\xc4\x80\xc3\xa9\xe6\x9b\xb2",
+     OnWindows::file},
+    {"a C1 control in UTF-8", "a\xc2\x9bz", "a?z", OnWindows::file},
+    {"a Latin-1 letter", "caf\xe9", "caf?", OnWindows::none},
 };
 
 TEST(FileNames, AreShownWithTheirControlCharactersMadeSafe) {
   for (const ShownName& n : kNames) {
     SCOPED_TRACE(n.what);
+    if (kWindowsPrograms && n.windows == OnWindows::none) {
+      continue;  // no such name reaches a Windows program
+    }
     ScratchDirectory dir;
     EXPECT_EQ(run_qvlconv({n.name}, dir.path()).output,
               std::string(kBanner) + "Can't open " + n.shown + ".mod!\n");
@@ -42,7 +51,7 @@ TEST(FileNames, AreShownWithTheirControlCharactersMadeSafe) {
               "Can't open " + n.shown + "!\n");
     EXPECT_EQ(run_program(QVL2MOD_PATH, {n.name}, dir.path()).output,
               "Can't open " + n.shown + "!\n");
-    if (kWindowsPrograms && !n.windows) {
+    if (kWindowsPrograms && n.windows != OnWindows::file) {
       continue;  // Windows has no file of such a name
     }
 
