@@ -31,9 +31,8 @@ void check_target(std::span<const std::uint8_t> target, const QuarvelModule& mod
                   const std::string& report);
 
 // Converts source and, if it converts, checks the target and the report
-// (check_target),
-// that a second conversion gives the same bytes, and that the module rebuilt
-// from the target converts back to the very same target.
+// (check_target), that a second conversion gives the same bytes, and that
+// the module rebuilt from the target converts back to the very same target.
 void check_conversion(std::span<const std::uint8_t> source);
 
 // Reads, checks and rebuilds bytes as qvlinfo and qvl2mod do, if they are

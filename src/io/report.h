@@ -1,6 +1,6 @@
 // The console report. Every message of a run, warnings and errors included,
 // goes to one stdio stream, line by line; a Report without a stream says
-// nothing, which is what the benchmarks want, and one over a string keeps
+// nothing, which is what the seed maker wants, and one over a string keeps
 // its text for the caller to look at (the fuzzer).
 //
 // Whatever a report shows that did not come from the program itself, a
