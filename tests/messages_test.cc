@@ -74,7 +74,8 @@ TEST(FileNames, AreShownWithTheirControlCharactersMadeSafe) {
   }
 }
 
-// Where a module's sample table keeps sample n's volume and finetune.
+// Where a field of sample n is: in a ProTracker module's header, and in a
+// Quarvel module's sample table.
 std::size_t sample_field(std::size_t n, std::size_t offset) {
   return kSampleHeadersOffset + (n - 1) * kSampleHeaderSize + offset;
 }
