@@ -77,6 +77,12 @@ Seeds protracker_seeds() {
   swapped.swapped_start = true;
   seeds.emplace_back("swapped-words.mod", swapped);
 
+  ModuleSpec undefined = base();  // values that players give no meaning to
+  undefined.song_length = 0;
+  undefined.samples[0].finetune = 20;
+  undefined.samples[1].volume = 65;
+  seeds.emplace_back("undefined-values.mod", undefined);
+
   ModuleSpec empty;  // nothing but a header and one pattern
   empty.patterns.resize(1);
   seeds.emplace_back("empty.mod", empty);
@@ -172,6 +178,14 @@ Seeds quarvel_seeds() {
           {"long-song", [](auto& qvl) { qvl[qvl::kSongInfoOffset] = 200; }},
           {"bad-filler", [](auto& qvl) { qvl[qvl::kOrderBlockOffset + qvl::kOrderCount] = 9; }},
           {"bad-note", [](auto& qvl) { qvl[qvl::kTargetHeaderSize] = 37; }},
+          {"undefined-values",
+           [](auto& qvl) {
+             qvl[qvl::kSongInfoOffset] = 0;
+             edit_record(qvl, 0, [](auto& r) {
+               r.finetune = 200;
+               r.volume = 99;
+             });
+           }},
       };
   for (const auto& [name, damage] : damages) {
     std::vector<std::uint8_t> damaged = plain;

@@ -36,7 +36,7 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   }
   ReplacingFile target;
   if (!target.create(output_name)) {
-    report.say("Can't open %s!\n", output_name.c_str());
+    report.say("Can't open %s!\n", shown_name(output_name).c_str());
     return kStatusRefused;
   }
 
@@ -50,7 +50,7 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   if (!source_size) {
     streamed = read_up_to(file_input, kLargestModuleSize + 1);
     if (file_input.error() != 0) {
-      report.say("Can't read %s!\n", input_name.c_str());
+      report.say("Can't read %s!\n", shown_name(input_name).c_str());
       return kStatusRefused;
     }
     source_size = streamed.size();
@@ -63,21 +63,21 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
     case Outcome::converted:
       break;
     case Outcome::not_a_module:
-      report.say("%s is not a ProTracker module!\n", input_name.c_str());
+      report.say("%s is not a ProTracker module!\n", shown_name(input_name).c_str());
       return kStatusRefused;
     case Outcome::other_channels:
       report.say("%s has %d channels; only modules of 1 to 4 channels can be converted!\n",
-                 input_name.c_str(), conversion.channels);
+                 shown_name(input_name).c_str(), conversion.channels);
       return kStatusRefused;
     case Outcome::read_failed:
-      report.say("Can't read %s!\n", input_name.c_str());
+      report.say("Can't read %s!\n", shown_name(input_name).c_str());
       return kStatusRefused;
     case Outcome::write_failed:
-      report.say("Can't write %s!\n", output_name.c_str());
+      report.say("Can't write %s!\n", shown_name(output_name).c_str());
       return kStatusWriteFailed;
   }
   if (!output.flush() || !target.commit()) {
-    report.say("Can't write %s!\n", output_name.c_str());
+    report.say("Can't write %s!\n", shown_name(output_name).c_str());
     return kStatusWriteFailed;
   }
   report.say("Done.\n");

@@ -35,6 +35,25 @@ void warn_about_header(Report& report, const SourceHeader& header, SignatureKind
   }
 }
 
+// Bytes that players give no meaning to are copied as they are, and said
+// once each, as qvlinfo lists them.
+void warn_about_values(Report& report, const SourceHeader& header) {
+  if (header.song_length == 0) {
+    report.say("Warning: song length 0 names no position to play\n");
+  }
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    const SampleHeader& sample = header.samples[i];
+    if (sample.finetune > kHighestFinetune) {
+      report.say("Warning: sample %d has finetune %d; players use only values 0 to 15\n",
+                 static_cast<int>(i + 1), sample.finetune);
+    }
+    if (sample.volume > kHighestVolume) {
+      report.say("Warning: sample %d has volume %d; players use only values 0 to 64\n",
+                 static_cast<int>(i + 1), sample.volume);
+    }
+  }
+}
+
 const char* dialect_name(SoundtrackerDialect dialect) {
   switch (dialect) {
     case SoundtrackerDialect::ultimate:
@@ -128,6 +147,7 @@ Conversion convert_module(InputStream& input, OutputStream& output,
   } else {
     warn_about_header(report, header, signature.kind);
   }
+  warn_about_values(report, header);
 
   report.say("Converting sample data...\n");
   SamplePlacements placements;
@@ -142,7 +162,9 @@ Conversion convert_module(InputStream& input, OutputStream& output,
   report.say("Converting patterns...\n");
   write_order_block(output, header);
   const std::uint32_t off_table = convert_patterns(input, output, header, dialect);
-  if (off_table != 0) {
+  if (off_table == 1) {
+    report.say("Warning: 1 note has a period off the note table; it got the nearest note\n");
+  } else if (off_table != 0) {
     report.say("Warning: %u notes have periods off the note table; each got the nearest note\n",
                static_cast<unsigned>(off_table));
   }

@@ -22,7 +22,6 @@ constexpr std::uint64_t kCutTolerance = 32;  // one part in 32
 
 // The players' limits for a Soundtracker sample and for its tempo byte.
 constexpr std::uint32_t kLongestSample = 2 * 32768;
-constexpr std::uint8_t kHighestVolume = 64;
 constexpr std::uint8_t kHighestTempo = 220;
 
 // The channel counts of 31-sample modules whose exact size a 15-sample
