@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace qvl::testing {
 namespace {
@@ -50,7 +53,7 @@ std::string with_unix_line_ends(const std::string& output) {
 // Starts command[0] with the rest of command as its arguments.
 RunningProgram start_command(std::vector<std::string> argv_strings,
                              const std::filesystem::path& directory,
-                             std::optional<rlim_t> file_size_limit) {
+                             std::optional<rlim_t> file_size_limit, const ChildSetup& setup) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) {
     throw std::runtime_error("pipe failed");
@@ -73,6 +76,9 @@ RunningProgram start_command(std::vector<std::string> argv_strings,
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{*file_size_limit, *file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (setup) {
+      setup();
     }
     ::execvp(argv[0], argv.data());
     ::_exit(127);
@@ -104,18 +110,18 @@ RunResult collect(RunningProgram& program) {
 
 RunningProgram start_program(const std::string& program, const std::vector<std::string>& arguments,
                              const std::filesystem::path& directory,
-                             std::optional<rlim_t> file_size_limit) {
+                             std::optional<rlim_t> file_size_limit, const ChildSetup& setup) {
   std::vector<std::string> command = launcher();
   command.push_back(program);
   command.insert(command.end(), arguments.begin(), arguments.end());
-  return start_command(command, directory, file_size_limit);
+  return start_command(command, directory, file_size_limit, setup);
 }
 
 RunResult run_native_program(const std::string& program, const std::vector<std::string>& arguments,
                              const std::filesystem::path& directory) {
   std::vector<std::string> command = {program};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  RunningProgram running = start_command(command, directory, std::nullopt);
+  RunningProgram running = start_command(command, directory, std::nullopt, {});
   return collect(running);
 }
 
@@ -129,13 +135,83 @@ RunResult finish(RunningProgram& program) {
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::filesystem::path& directory,
-                      std::optional<rlim_t> file_size_limit) {
-  RunningProgram running = start_program(program, arguments, directory, file_size_limit);
+                      std::optional<rlim_t> file_size_limit, const ChildSetup& setup) {
+  RunningProgram running = start_program(program, arguments, directory, file_size_limit, setup);
   return finish(running);
 }
 
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qvlconv-test-XXXXXX").string();
+std::vector<std::string> command_in(ProcMode mode, const std::string& program,
+                                    const std::vector<std::string>& arguments) {
+  std::vector<std::string> command;
+  if (mode == ProcMode::hidden) {
+    // unshare and sh start the program in their own process.
+    command = {"unshare", "--mount", "sh", "-c", "mount -t tmpfs none /proc && exec \"$@\"", "sh"};
+  }
+  command.push_back(program);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+std::vector<ProcMode> proc_modes() {
+  static const bool can_hide = [] {
+    if (kWindowsPrograms) {
+      return false;
+    }
+    const std::vector<std::string> command = command_in(ProcMode::hidden, "test", {"!", "-d", "/proc/self"});
+    RunningProgram probe = start_command(command, "/", std::nullopt, {});
+    return collect(probe).status == 0;
+  }();
+  if (can_hide) {
+    return {ProcMode::mounted, ProcMode::hidden};
+  }
+  return {ProcMode::mounted};
+}
+
+namespace {
+
+// The access mode of the process's descriptor, from /proc's fdinfo.
+bool open_for_writing(const std::string& fdinfo) {
+  std::ifstream info(fdinfo);
+  std::string key;
+  std::string value;
+  while (info >> key >> value) {
+    if (key == "flags:") {
+      return (std::stoul(value, nullptr, 8) & O_ACCMODE) != O_RDONLY;
+    }
+  }
+  return false;
+}
+
+bool writing_in(pid_t pid, const std::filesystem::path& directory) {
+  const std::string process = "/proc/" + std::to_string(pid);
+  const std::string prefix = std::filesystem::canonical(directory).string() + "/";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", error)) {
+    std::error_code ignored;
+    const std::string file = std::filesystem::read_symlink(entry.path(), ignored).string();
+    if (file.starts_with(prefix) &&
+        open_for_writing(process + "/fdinfo/" + entry.path().filename().string())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool wait_until_writing_in(pid_t pid, const std::filesystem::path& directory, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!writing_in(pid, directory)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+ScratchDirectory::ScratchDirectory(const std::filesystem::path& parent) {
+  std::string pattern = (parent / "qvlconv-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }
