@@ -103,6 +103,14 @@ bool names_same_file(const std::string& path, const FileIdentity& identity) {
 NodeStatus inspect_node(const std::string& path) {
   NodeStatus node;
   node.file = path;
+  // No Windows file system (NTFS, FAT, exFAT) takes a name of more than 255
+  // UTF-16 units, and not every layer says so (wine finds such a name
+  // merely missing).
+  constexpr std::size_t kLongestName = 255;
+  if (utf16_from_utf8(path.substr(directory_of(path).size())).size() > kLongestName) {
+    node.kind = NodeKind::unusable;
+    return node;
+  }
   const DWORD attributes = attributes_of(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     // Any other error (a name too long, characters that Windows refuses in a
