@@ -144,8 +144,10 @@ std::vector<std::string> command_in(ProcMode mode, const std::string& program,
                                     const std::vector<std::string>& arguments) {
   std::vector<std::string> command;
   if (mode == ProcMode::hidden) {
-    // unshare and sh start the program in their own process.
-    command = {"unshare", "--mount", "sh", "-c", "mount -t tmpfs none /proc && exec \"$@\"", "sh"};
+    // unshare and sh start the program in their own process, whose
+    // descriptors are then out of /proc's sight.
+    command = {"unshare", "--mount", "sh", "-c",
+               "mount -t tmpfs none /proc/$$/fd && exec \"$@\"", "sh"};
   }
   command.push_back(program);
   command.insert(command.end(), arguments.begin(), arguments.end());
@@ -157,7 +159,8 @@ std::vector<ProcMode> proc_modes() {
     if (kWindowsPrograms) {
       return false;
     }
-    const std::vector<std::string> command = command_in(ProcMode::hidden, "test", {"!", "-d", "/proc/self"});
+    const std::vector<std::string> command =
+        command_in(ProcMode::hidden, "test", {"!", "-e", "/proc/self/fd/0"});
     RunningProgram probe = start_command(command, "/", std::nullopt, {});
     return collect(probe).status == 0;
   }();

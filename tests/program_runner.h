@@ -77,9 +77,10 @@ RunResult run_native_program(const std::string& program, const std::vector<std::
                              const std::filesystem::path& directory);
 
 // Where a run makes its files: as the system lets it, and as in a chroot
-// without /proc, where a file can't be made without a name and the program
-// makes a temporary file with a name. The second needs root (a mount
-// namespace of its own with an empty file system over /proc).
+// without /proc, where a file without a name could never be given one and
+// the program makes a temporary file with a name. The second needs root: a
+// mount namespace of its own, with an empty file system over the process's
+// /proc/PID/fd.
 enum class ProcMode { mounted, hidden };
 // The modes this machine can run, the first always.
 std::vector<ProcMode> proc_modes();
