@@ -140,8 +140,7 @@ TEST(StandardDescriptors, ClosedOnesNeverTakeTheReportIntoTheTarget) {
                   .status,
               0);
     EXPECT_EQ(read_bytes(dir / "out.mod"), rebuilt);
-    EXPECT_EQ(run_program(QVLINFO_PATH, {"damaged.qvl"}, dir.path(), std::nullopt,
-                          closing(closed))
+    EXPECT_EQ(run_program(QVLINFO_PATH, {"damaged.qvl"}, dir.path(), std::nullopt, closing(closed))
                   .status,
               1);
   }
@@ -193,9 +192,10 @@ TEST(TargetName, ALinkLeadsToTheFileThatIsReplacedWhereItLies) {
     const char* program;
     std::vector<std::string> arguments;
     const char* target;
+    std::vector<std::uint8_t> Song::*made;
   } runs[] = {
-      {QVLCONV_PATH, {"song.mod"}, "song.qvl"},
-      {QVL2MOD_PATH, {"in.qvl", "out.mod"}, "out.mod"},
+      {QVLCONV_PATH, {"song.mod"}, "song.qvl", &Song::qvl},
+      {QVL2MOD_PATH, {"in.qvl", "out.mod"}, "out.mod", &Song::rebuilt},
   };
   for (const auto& r : runs) {
     SCOPED_TRACE(r.program);
@@ -210,7 +210,7 @@ TEST(TargetName, ALinkLeadsToTheFileThatIsReplacedWhereItLies) {
     const RunResult run = run_program(r.program, r.arguments, dir.path());
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(fs::read_symlink(dir / r.target), other / "real");
-    EXPECT_EQ(read_bytes(other / "real"), r.target == std::string("out.mod") ? song.rebuilt : song.qvl);
+    EXPECT_EQ(read_bytes(other / "real"), song.*r.made);
     EXPECT_EQ(static_cast<int>(fs::status(other / "real").permissions()), 0640);
     EXPECT_EQ(other.entries(), std::vector<std::string>{"real"});
   }
@@ -245,8 +245,8 @@ TEST(Qvl2modOut, AFifoOrACharacterDeviceIsWrittenInto) {
   run = run_program(QVL2MOD_PATH, {"song.qvl", "stdout"}, dir.path(), std::nullopt, errors_to_file);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, std::string(song.rebuilt.begin(), song.rebuilt.end()));
-  EXPECT_EQ(read_bytes(dir / "errors"), std::vector<std::uint8_t>({'W', 'r', 'o', 't', 'e', ' ', 's',
-                                                                   't', 'd', 'o', 'u', 't', '\n'}));
+  const auto errors = read_bytes(dir / "errors");
+  EXPECT_EQ(std::string(errors.begin(), errors.end()), "Wrote stdout\n");
   EXPECT_EQ(fs::read_symlink(dir / "stdout"), "/proc/self/fd/1");
 
   // Copies of /dev/null and /dev/full.
@@ -309,11 +309,11 @@ std::vector<std::uint8_t> acl_with_an_entry() {
     }
   };
   constexpr std::uint32_t kNoId = 0xFFFFFFFF;
-  entry(0x01, 6, kNoId);   // the owner: rw
-  entry(0x02, 4, 65534);   // user 65534: r
-  entry(0x04, 4, kNoId);   // the group: r
-  entry(0x10, 4, kNoId);   // the mask: r
-  entry(0x20, 0, kNoId);   // others: nothing
+  entry(0x01, 6, kNoId);  // the owner: rw
+  entry(0x02, 4, 65534);  // user 65534: r
+  entry(0x04, 4, kNoId);  // the group: r
+  entry(0x10, 4, kNoId);  // the mask: r
+  entry(0x20, 0, kNoId);  // others: nothing
   return acl;
 }
 

@@ -134,8 +134,8 @@ RunResult finish(RunningProgram& program) {
 }
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::filesystem::path& directory,
-                      std::optional<rlim_t> file_size_limit, const ChildSetup& setup) {
+                      const std::filesystem::path& directory, std::optional<rlim_t> file_size_limit,
+                      const ChildSetup& setup) {
   RunningProgram running = start_program(program, arguments, directory, file_size_limit, setup);
   return finish(running);
 }
@@ -146,8 +146,8 @@ std::vector<std::string> command_in(ProcMode mode, const std::string& program,
   if (mode == ProcMode::hidden) {
     // unshare and sh start the program in their own process, whose
     // descriptors are then out of /proc's sight.
-    command = {"unshare", "--mount", "sh", "-c",
-               "mount -t tmpfs none /proc/$$/fd && exec \"$@\"", "sh"};
+    command = {"unshare", "--mount", "sh", "-c", "mount -t tmpfs none /proc/$$/fd && exec \"$@\"",
+               "sh"};
   }
   command.push_back(program);
   command.insert(command.end(), arguments.begin(), arguments.end());

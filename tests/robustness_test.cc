@@ -170,8 +170,7 @@ TEST(Interrupt, SignalLeavesNoFileBehind) {
   }
   const auto module = large_module();
   for (const ProcMode mode : proc_modes()) {
-    for (const int signal_number :
-         {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGKILL}) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGKILL}) {
       if (signal_number == SIGKILL && mode == ProcMode::hidden) {
         continue;
       }
@@ -216,8 +215,8 @@ TEST(Interrupt, LeftoversOfKilledRunsNeverBlockARun) {
     ScratchDirectory dir;
     write_bytes(dir / "SONG.MOD", build::build_module(tiny_song()));
     const auto command = command_in(mode, QVLCONV_PATH, {"SONG.MOD"});
-    const RunResult run = run_program(command[0], {command.begin() + 1, command.end()},
-                                      dir.path(), std::nullopt, leave_leftovers);
+    const RunResult run = run_program(command[0], {command.begin() + 1, command.end()}, dir.path(),
+                                      std::nullopt, leave_leftovers);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(fs::file_size(dir / "SONG.qvl"), 1504U);
     EXPECT_EQ(dir.entries().size(), 152U);

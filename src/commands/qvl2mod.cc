@@ -41,8 +41,8 @@ int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
     return kStatusRefused;
   };
   ReplacingFile target;
-  switch (target.create(output_name, {.keep_existing = !output_given,
-                                      .write_into_devices = output_given})) {
+  switch (target.create(output_name,
+                        {.keep_existing = !output_given, .write_into_devices = output_given})) {
     case Placed::done:
       break;
     case Placed::name_taken:

@@ -67,8 +67,8 @@ bool names_same_file(const std::string& path, const FileIdentity& identity);
 
 // What a name leads to, seen before a file is written under it.
 enum class NodeKind {
-  none,              // nothing: a file may be created under the name
-  regular,           // a regular file
+  none,     // nothing: a file may be created under the name
+  regular,  // a regular file
   directory,
   fifo,
   character_device,  // a terminal, /dev/null

@@ -192,8 +192,8 @@ FileDescriptor create_unnamed_file(const std::string& directory) {
 }
 
 Placed name_unnamed_file(int fd, const std::string& path) {
-  if (::linkat(AT_FDCWD, descriptor_path(fd).c_str(), AT_FDCWD, path.c_str(),
-               AT_SYMLINK_FOLLOW) == 0) {
+  if (::linkat(AT_FDCWD, descriptor_path(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) ==
+      0) {
     return Placed::done;
   }
   return errno == EEXIST ? Placed::name_taken : Placed::failed;
@@ -259,8 +259,8 @@ void copy_protection(int fd, const std::string& replaced_file, const FileProtect
 FileDescriptor open_for_writing_into(const std::string& path) {
   FileDescriptor fd(open_retrying(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
   struct stat status {};
-  if (fd.valid() && (::fstat(fd.get(), &status) != 0 ||
-                     !(S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)))) {
+  if (fd.valid() &&
+      (::fstat(fd.get(), &status) != 0 || !(S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)))) {
     fd.reset();
   }
   return fd;

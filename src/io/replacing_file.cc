@@ -75,7 +75,9 @@ Placed ReplacingFile::create(const std::string& final_name, TargetRules rules) {
   if (!fd_.valid() && !take_temporary_name([this](const std::string& path) {
         CreatedFile created = create_new_file(path);
         fd_ = std::move(created.fd);
-        return fd_.valid() ? Placed::done : created.name_taken ? Placed::name_taken : Placed::failed;
+        return fd_.valid()          ? Placed::done
+               : created.name_taken ? Placed::name_taken
+                                    : Placed::failed;
       })) {
     return Placed::failed;
   }
@@ -110,7 +112,8 @@ Placed ReplacingFile::commit() {
     // A rename is what replaces a file in one step; it needs a name to
     // rename from.
     const int fd = fd_.get();
-    if (!take_temporary_name([fd](const std::string& path) { return name_unnamed_file(fd, path); })) {
+    if (!take_temporary_name(
+            [fd](const std::string& path) { return name_unnamed_file(fd, path); })) {
       discard();
       return Placed::failed;
     }
