@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
 
@@ -167,6 +168,7 @@ std::vector<ProcMode> proc_modes() {
   if (can_hide) {
     return {ProcMode::mounted, ProcMode::hidden};
   }
+  std::cout << "not tested: runs with /proc hidden (they need root and unshare)\n";
   return {ProcMode::mounted};
 }
 
