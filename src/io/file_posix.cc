@@ -230,9 +230,7 @@ void copy_protection(int fd, const std::string& replaced_file, const FileProtect
   // Where this user may not give the file away, it keeps at least the group
   // when the user belongs to it.
   const bool owner_kept = ::fchown(fd, protection.owner, protection.group) == 0;
-  if (!owner_kept) {
-    ::fchown(fd, static_cast<uid_t>(-1), protection.group);
-  }
+  const bool group_kept = owner_kept || ::fchown(fd, static_cast<uid_t>(-1), protection.group) == 0;
 #if defined(__linux__)
   // Entries for other users and groups protect the file as much as its
   // permission bits do. No other extended attribute is copied.
@@ -247,11 +245,15 @@ void copy_protection(int fd, const std::string& replaced_file, const FileProtect
 #else
   static_cast<void>(replaced_file);
 #endif
-  // Last, as a change of owner clears the set-user-ID and set-group-ID bits;
-  // nobody else's file is made to run as this user, nor as a foreign group.
+  // Last, as a change of owner clears the set-user-ID and set-group-ID bits.
+  // A file that is not the old owner's (or group's) does not run as this
+  // user (or group) instead.
   mode_t mode = protection.mode;
   if (!owner_kept) {
-    mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    mode &= ~static_cast<mode_t>(S_ISUID);
+  }
+  if (!group_kept) {
+    mode &= ~static_cast<mode_t>(S_ISGID);
   }
   ::fchmod(fd, mode);
 }
