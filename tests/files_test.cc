@@ -275,9 +275,7 @@ TEST(Qvl2modDefaultName, AFileThatAppearsMeanwhileIsKept) {
     fs::remove(dir / "song.mod");
     fs::rename(dir / "song.qvl", dir / "in.qvl");
     ASSERT_EQ(::mkfifo((dir / "song.qvl").c_str(), 0644), 0);
-    const auto command = command_in(mode, QVL2MOD_PATH, {"song.qvl"});
-    RunningProgram program =
-        start_program(command[0], {command.begin() + 1, command.end()}, dir.path());
+    RunningProgram program = start_program_in(mode, QVL2MOD_PATH, {"song.qvl"}, dir.path());
     const int feed = ::open((dir / "song.qvl").c_str(), O_WRONLY);
     ASSERT_GE(feed, 0);
     ASSERT_TRUE(wait_until_writing_in(program.pid, dir.path(), 10));

@@ -107,6 +107,50 @@ RunResult collect(RunningProgram& program) {
   return result;
 }
 
+std::vector<std::string> command_in(ProcMode mode, const std::string& program,
+                                    const std::vector<std::string>& arguments) {
+  std::vector<std::string> command;
+  if (mode == ProcMode::hidden) {
+    // unshare and sh start the program in their own process, whose
+    // descriptors are then out of /proc's sight.
+    command = {"unshare", "--mount", "sh", "-c", "mount -t tmpfs none /proc/$$/fd && exec \"$@\"",
+               "sh"};
+  }
+  command.push_back(program);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+// The access mode of the process's descriptor, from /proc's fdinfo.
+bool open_for_writing(const std::string& fdinfo) {
+  std::ifstream info(fdinfo);
+  std::string key;
+  std::string value;
+  while (info >> key >> value) {
+    if (key == "flags:") {
+      return (std::stoul(value, nullptr, 8) & O_ACCMODE) != O_RDONLY;
+    }
+  }
+  return false;
+}
+
+bool writing_in(pid_t pid, const std::filesystem::path& directory) {
+  const std::string process = "/proc/" + std::to_string(pid);
+  const std::string prefix = std::filesystem::canonical(directory).string() + "/";
+  // The process may end meanwhile: every error means "not (any more)".
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(process + "/fd", error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code ignored;
+    const std::string file = std::filesystem::read_symlink(it->path(), ignored).string();
+    if (file.starts_with(prefix) &&
+        open_for_writing(process + "/fdinfo/" + it->path().filename().string())) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 RunningProgram start_program(const std::string& program, const std::vector<std::string>& arguments,
@@ -141,18 +185,19 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   return finish(running);
 }
 
-std::vector<std::string> command_in(ProcMode mode, const std::string& program,
-                                    const std::vector<std::string>& arguments) {
-  std::vector<std::string> command;
-  if (mode == ProcMode::hidden) {
-    // unshare and sh start the program in their own process, whose
-    // descriptors are then out of /proc's sight.
-    command = {"unshare", "--mount", "sh", "-c", "mount -t tmpfs none /proc/$$/fd && exec \"$@\"",
-               "sh"};
-  }
-  command.push_back(program);
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return command;
+RunningProgram start_program_in(ProcMode mode, const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                const std::filesystem::path& directory, const ChildSetup& setup) {
+  const std::vector<std::string> command = command_in(mode, program, arguments);
+  return start_program(command[0], {command.begin() + 1, command.end()}, directory, std::nullopt,
+                       setup);
+}
+
+RunResult run_program_in(ProcMode mode, const std::string& program,
+                         const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory, const ChildSetup& setup) {
+  RunningProgram running = start_program_in(mode, program, arguments, directory, setup);
+  return finish(running);
 }
 
 std::vector<ProcMode> proc_modes() {
@@ -171,38 +216,6 @@ std::vector<ProcMode> proc_modes() {
   std::cout << "not tested: runs with /proc hidden (they need root and unshare)\n";
   return {ProcMode::mounted};
 }
-
-namespace {
-
-// The access mode of the process's descriptor, from /proc's fdinfo.
-bool open_for_writing(const std::string& fdinfo) {
-  std::ifstream info(fdinfo);
-  std::string key;
-  std::string value;
-  while (info >> key >> value) {
-    if (key == "flags:") {
-      return (std::stoul(value, nullptr, 8) & O_ACCMODE) != O_RDONLY;
-    }
-  }
-  return false;
-}
-
-bool writing_in(pid_t pid, const std::filesystem::path& directory) {
-  const std::string process = "/proc/" + std::to_string(pid);
-  const std::string prefix = std::filesystem::canonical(directory).string() + "/";
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", error)) {
-    std::error_code ignored;
-    const std::string file = std::filesystem::read_symlink(entry.path(), ignored).string();
-    if (file.starts_with(prefix) &&
-        open_for_writing(process + "/fdinfo/" + entry.path().filename().string())) {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 bool wait_until_writing_in(pid_t pid, const std::filesystem::path& directory, int seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -84,9 +84,14 @@ RunResult run_native_program(const std::string& program, const std::vector<std::
 enum class ProcMode { mounted, hidden };
 // The modes this machine can run, the first always.
 std::vector<ProcMode> proc_modes();
-// The program and arguments that run program with arguments in mode.
-std::vector<std::string> command_in(ProcMode mode, const std::string& program,
-                                    const std::vector<std::string>& arguments);
+// start_program and run_program, in mode.
+RunningProgram start_program_in(ProcMode mode, const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                const std::filesystem::path& directory,
+                                const ChildSetup& setup = {});
+RunResult run_program_in(ProcMode mode, const std::string& program,
+                         const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory, const ChildSetup& setup = {});
 
 // Waits up to seconds for the process to hold a file in directory open for
 // writing (its target, with a name or without); false when it never does.

@@ -178,9 +178,7 @@ TEST(Interrupt, SignalLeavesNoFileBehind) {
                    (mode == ProcMode::hidden ? ", /proc hidden" : ""));
       ScratchDirectory dir;
       ASSERT_EQ(::mkfifo((dir / "SLOW.MOD").c_str(), 0600), 0);
-      const auto command = command_in(mode, QVLCONV_PATH, {"SLOW.MOD"});
-      RunningProgram program =
-          start_program(command[0], {command.begin() + 1, command.end()}, dir.path());
+      RunningProgram program = start_program_in(mode, QVLCONV_PATH, {"SLOW.MOD"}, dir.path());
       // Opening blocks until qvlconv opens the other end.
       const int feed = ::open((dir / "SLOW.MOD").c_str(), O_WRONLY);
       ASSERT_GE(feed, 0);
@@ -214,9 +212,8 @@ TEST(Interrupt, LeftoversOfKilledRunsNeverBlockARun) {
     SCOPED_TRACE(mode == ProcMode::hidden ? "/proc hidden" : "/proc mounted");
     ScratchDirectory dir;
     write_bytes(dir / "SONG.MOD", build::build_module(tiny_song()));
-    const auto command = command_in(mode, QVLCONV_PATH, {"SONG.MOD"});
-    const RunResult run = run_program(command[0], {command.begin() + 1, command.end()}, dir.path(),
-                                      std::nullopt, leave_leftovers);
+    const RunResult run =
+        run_program_in(mode, QVLCONV_PATH, {"SONG.MOD"}, dir.path(), leave_leftovers);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(fs::file_size(dir / "SONG.qvl"), 1504U);
     EXPECT_EQ(dir.entries().size(), 152U);

@@ -123,10 +123,12 @@ Placed ReplacingFile::commit() {
     return Placed::failed;
   }
   const GuardedSignalsBlocked blocked;
-  const Placed placed = rules_.keep_existing
-                            ? rename_without_replacing(temporary_name_, final_name_)
-                        : rename_replacing(temporary_name_, final_name_) ? Placed::done
-                                                                         : Placed::failed;
+  Placed placed = Placed::done;
+  if (rules_.keep_existing) {
+    placed = rename_without_replacing(temporary_name_, final_name_);
+  } else if (!rename_replacing(temporary_name_, final_name_)) {
+    placed = Placed::failed;
+  }
   if (placed != Placed::done) {
     remove_file(temporary_name_);
   }

@@ -2,9 +2,10 @@
 // file in the directory of its final name and given that name only by
 // commit(); until then a file of that name is untouched. On Linux the new
 // file has no name at all until then (create_unnamed_file), so a run that
-// dies, even by SIGKILL, leaves nothing; elsewhere it has a temporary name
-// that nobody can guess, removed by the destructor or by an interrupting
-// signal (see interrupt_cleanup.h).
+// dies, even by SIGKILL, leaves nothing (but in the instant between the
+// temporary name that commit() gives it and the rename over an existing
+// file); elsewhere it has a temporary name that nobody can guess, removed by
+// the destructor or by an interrupting signal (see interrupt_cleanup.h).
 //
 // What the final name holds decides, before any work, whether the run goes
 // on. A symbolic link is followed: the file it leads to is replaced where it
