@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 
 #include "e2e_fixtures.h"
 #include "program_runner.h"
@@ -96,20 +95,6 @@ TEST(PipeSource, ConvertsAsAFileOfTheSameBytes) {
   }
 }
 
-// Waits up to five seconds for a file whose name starts with ".qvlconv-".
-bool temporary_file_appears(const fs::path& directory) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& name : ScratchDirectory::entries_of(directory)) {
-      if (name.starts_with(".qvlconv-")) {
-        return true;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 TEST(PipeSource, Qvl2modMakesItsTemporaryFileBesideTheTarget) {
   ScratchDirectory dir;
   write_bytes(dir / "song.mod", build::build_module(tiny_song()));
@@ -121,7 +106,7 @@ TEST(PipeSource, Qvl2modMakesItsTemporaryFileBesideTheTarget) {
   // While it waits for its input, the target is already being made.
   const int feed_fd = ::open((dir / "pipe.qvl").c_str(), O_WRONLY);
   ASSERT_GE(feed_fd, 0);
-  EXPECT_TRUE(temporary_file_appears(dir / "out"));
+  EXPECT_TRUE(wait_until_writing_in(program.pid, dir / "out", 5));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out", "pipe.qvl", "song.mod", "song.qvl"}));
   ASSERT_EQ(::write(feed_fd, qvl.data(), qvl.size()), static_cast<ssize_t>(qvl.size()));
   ::close(feed_fd);

@@ -58,14 +58,28 @@ int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
   if (!source.fd.valid()) {
     return kStatusRefused;
   }
-  if (!output_given && path_exists(output_name)) {
+  // The default name never replaces anything. A named OUT replaces a
+  // regular file, and a FIFO or a device (/dev/null, /dev/stdout) is
+  // written into, as the user means by naming one.
+  const auto refuse_existing = [&] {
     report.say("%s exists; name it as OUT to replace it!\n", shown_name(output_name).c_str());
     return kStatusRefused;
-  }
+  };
   ReplacingFile target;
-  if (!target.create(output_name)) {
-    report.say("Can't open %s!\n", shown_name(output_name).c_str());
-    return kStatusRefused;
+  switch (target.create(output_name,
+                        {.keep_existing = !output_given, .write_into_devices = output_given})) {
+    case Placed::done:
+      break;
+    case Placed::name_taken:
+      return refuse_existing();
+    case Placed::failed:
+      report.say("Can't open %s!\n", shown_name(output_name).c_str());
+      return kStatusRefused;
+  }
+  // The module's bytes alone go where the report would (`qvl2mod x.qvl
+  // /dev/stdout | xxd`); the report goes to standard error instead.
+  if (target.writes_into(console)) {
+    report = Report(stderr);
   }
   const auto input = read_quarvel_input(source, input_name, report);
   if (!input) {
@@ -91,7 +105,12 @@ int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
 
   OutputStream output(target.fd());
   output.write(rebuilt.bytes);
-  if (!output.flush() || !target.commit()) {
+  const Placed placed = output.flush() ? target.commit() : Placed::failed;
+  if (placed == Placed::name_taken) {
+    // Another run made a file of the default name meanwhile.
+    return refuse_existing();
+  }
+  if (placed == Placed::failed) {
     report.say("Can't write %s!\n", shown_name(output_name).c_str());
     return kStatusWriteFailed;
   }

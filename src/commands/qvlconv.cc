@@ -34,8 +34,9 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   if (!source.fd.valid()) {
     return kStatusRefused;
   }
+  // The target replaces a regular file of its name, never anything else.
   ReplacingFile target;
-  if (!target.create(output_name)) {
+  if (target.create(output_name, TargetRules{}) != Placed::done) {
     report.say("Can't open %s!\n", shown_name(output_name).c_str());
     return kStatusRefused;
   }
@@ -76,7 +77,7 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
       report.say("Can't write %s!\n", shown_name(output_name).c_str());
       return kStatusWriteFailed;
   }
-  if (!output.flush() || !target.commit()) {
+  if (!output.flush() || target.commit() != Placed::done) {
     report.say("Can't write %s!\n", shown_name(output_name).c_str());
     return kStatusWriteFailed;
   }
