@@ -10,3 +10,27 @@ add_fuzz_regression_tests()
 foreach(target ${QVL_FUZZ_TARGETS})
   target_link_options(${target}_replay PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)
 endforeach()
+
+# The native commands and tools, built from the same tree for the build
+# machine, to compare the page's module with.
+include(ExternalProject)
+set(native_dir ${CMAKE_CURRENT_BINARY_DIR}/build-machine)
+ExternalProject_Add(native_commands
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${native_dir}
+  CMAKE_ARGS
+    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+    -DQVL_WARNINGS_AS_ERRORS=${QVL_WARNINGS_AS_ERRORS}
+    -DBUILD_TESTING=OFF
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${native_dir}
+    --target qvlconv qvlinfo qvl2mod make_seeds make_largest
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  USES_TERMINAL_BUILD ON)
+add_dependencies(native_commands qvlweb)
+
+# The module under node against the native commands.
+add_test(NAME web_module_against_native_commands
+  COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --test ${CMAKE_CURRENT_SOURCE_DIR}/web_module_test.mjs)
+set_tests_properties(web_module_against_native_commands PROPERTIES
+  ENVIRONMENT "QVL_WEB_MODULE=$<TARGET_FILE:qvlweb>;QVL_NATIVE_DIR=${native_dir};QVL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
