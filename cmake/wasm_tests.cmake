@@ -34,3 +34,15 @@ add_test(NAME web_module_against_native_commands
   COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --test ${CMAKE_CURRENT_SOURCE_DIR}/web_module_test.mjs)
 set_tests_properties(web_module_against_native_commands PROPERTIES
   ENVIRONMENT "QVL_WEB_MODULE=$<TARGET_FILE:qvlweb>;QVL_NATIVE_DIR=${native_dir};QVL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+
+# The page in headless Chromium, served from 127.0.0.1.
+find_program(QVL_CHROMIUM NAMES chromium chromium-browser)
+if(QVL_CHROMIUM)
+  add_test(NAME web_page_in_chromium
+    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --test ${CMAKE_CURRENT_SOURCE_DIR}/web_page_test.mjs)
+  set_tests_properties(web_page_in_chromium PROPERTIES
+    ENVIRONMENT "QVL_PAGE_DIR=${QVL_PAGE_DIR};QVL_NATIVE_DIR=${native_dir};QVL_SOURCE_DIR=${PROJECT_SOURCE_DIR};QVL_CHROMIUM=${QVL_CHROMIUM};QVL_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots"
+    TIMEOUT 300)
+else()
+  message(STATUS "chromium not found: the page is not tested in a browser (Debian package chromium)")
+endif()
