@@ -70,6 +70,7 @@ let browser;
 let page;
 let origin;
 const files = {};
+let exampleSeconds;  // the rebuilt example's length, as openmpt123 says
 
 before(async () => {
   fs.mkdirSync(downloads);
@@ -91,21 +92,33 @@ before(async () => {
     args: ['--autoplay-policy=no-user-gesture-required',
            ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])],
   });
-  page = await browser.newPage();
-  page.on('console', (message) => {
+  page = await openPage(`${origin}/`);
+});
+
+// A tab with the page at url, ready to convert; whatever goes wrong in it
+// is kept in problems.
+async function openPage(url) {
+  const tab = await browser.newPage();
+  tab.on('console', (message) => {
     if (message.type() === 'error') {
       problems.push(`console: ${message.text()}`);
     }
   });
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('requestfailed', (request) => {
+  tab.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  tab.on('requestfailed', (request) => {
     problems.push(`request failed: ${request.url()} ${request.failure().errorText}`);
   });
-  const session = await page.createCDPSession();
+  const session = await tab.createCDPSession();
   await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
-  await page.goto(`${origin}/`);
-  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
-});
+  await tab.goto(url);
+  await waitUntilReady(tab);
+  return tab;
+}
+
+function waitUntilReady(tab) {
+  return tab.waitForFunction(
+      () => document.getElementById('status').textContent.startsWith('Ready'));
+}
 
 after(async () => {
   await browser?.close();
@@ -113,11 +126,11 @@ after(async () => {
   fs.rmSync(scratch, {recursive: true, force: true});
 });
 
-// The result of the count-th file converted on the page so far.
-async function waitForResults(count) {
-  await page.waitForFunction((n) => document.querySelectorAll('#results > li').length >= n,
-                             {}, count);
-  return page.$$('#results > li');
+// The results on the page once there are count of them.
+async function waitForResults(count, tab = page) {
+  await tab.waitForFunction((n) => document.querySelectorAll('#results > li').length >= n,
+                            {}, count);
+  return tab.$$('#results > li');
 }
 
 async function download(link, name) {
@@ -132,8 +145,15 @@ async function download(link, name) {
   return fs.readFileSync(file);
 }
 
-async function drop(name, bytes) {
-  await page.evaluate((fileName, content) => {
+// Presses Play on a result; the song's length as the player says it.
+async function playedSeconds(item) {
+  await (await item.$('button.play')).click();
+  await item.waitForSelector('.song-length[data-seconds]', {timeout: 20000});
+  return Number(await item.$eval('.song-length', (span) => span.dataset.seconds));
+}
+
+async function drop(name, bytes, tab = page) {
+  await tab.evaluate((fileName, content) => {
     const transfer = new DataTransfer();
     transfer.items.add(new File([Uint8Array.from(content)], fileName));
     const zone = document.getElementById('drop-zone');
@@ -196,10 +216,9 @@ test('the player plays the rebuilt module for as long as openmpt123 says it last
   assert.equal(spawnSync(path.join(nativeDir, 'qvl2mod'), ['example.qvl'], {cwd: rebuildDir}).status,
                0);
   const expected = playerSeconds(path.join(rebuildDir, 'example.mod'));
+  exampleSeconds = expected;
   const [, example] = await page.$$('#results > li');
-  await (await example.$('button.play')).click();
-  await example.waitForSelector('.song-length[data-seconds]', {timeout: 20000});
-  const seconds = Number(await example.$eval('.song-length', (span) => span.dataset.seconds));
+  const seconds = await playedSeconds(example);
   console.log(`length of the rebuilt example: page ${seconds} s, openmpt123 ${expected} s`);
   assert.ok(Math.abs(seconds - expected) < 0.002, `${seconds} against ${expected}`);
   assert.equal(await example.$eval('button.play', (b) => b.getAttribute('aria-pressed')), 'true');
@@ -249,13 +268,24 @@ test('once loaded, the page works with its server gone', async () => {
   await new Promise((resolve) => server.close(resolve));
   server.closeAllConnections?.();
   await page.reload();
-  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
+  await waitUntilReady(page);
   await drop('offline.mod', files.example);
   const [item] = await waitForResults(1);
   assert.deepEqual(await download(await item.$('a[download]'), 'offline.qvl'),
                    nativeTarget(files.example, 'example.mod').target);
-  await (await item.$('button.play')).click();
-  await item.waitForSelector('.song-length[data-seconds]', {timeout: 20000});
+  assert.ok(await playedSeconds(item) > 0);
+});
+
+test('the page of one file works from a file:// address, by itself', async () => {
+  const alone = fs.mkdtempSync(path.join(scratch, 'alone-'));
+  fs.copyFileSync(path.join(pageDir, 'qvlconv.html'), path.join(alone, 'qvlconv.html'));
+  const tab = await openPage(`file://${alone}/qvlconv.html`);
+  await drop('single.mod', files.example, tab);
+  const [item] = await waitForResults(1, tab);
+  assert.deepEqual(await download(await item.$('a[download]'), 'single.qvl'),
+                   nativeTarget(files.example, 'example.mod').target);
+  assert.ok(Math.abs(await playedSeconds(item) - exampleSeconds) < 0.002);
+  await tab.close();
 });
 
 test('no console error, page error or failed request', () => {

@@ -104,6 +104,20 @@
 
   // --- Player --------------------------------------------------------------
 
+  // chiptune3's module. In the page of one file (qvlconv.html) it is in the
+  // page as text, since from a file:// address a module loads only from a
+  // blob: address and a worklet only from a data: one.
+  function loadPlayerModule() {
+    const embedded = document.getElementById('player-module');
+    if (!embedded) {
+      return import('./chiptune3/chiptune3.js');
+    }
+    globalThis.qvlconvPlayerWorklet = 'data:text/javascript,' +
+        encodeURIComponent(document.getElementById('player-worklet').textContent);
+    return import(URL.createObjectURL(new Blob([embedded.textContent],
+                                               {type: 'text/javascript'})));
+  }
+
   // One player for the page, made on the first press of Play: browsers let
   // sound start only after the user asks for it.
   const player = {
@@ -112,7 +126,7 @@
 
     async get() {
       if (!this.instance) {
-        const {ChiptuneJsPlayer} = await import('./chiptune3/chiptune3.js');
+        const {ChiptuneJsPlayer} = await loadPlayerModule();
         const instance = new ChiptuneJsPlayer({repeatCount: 0});
         await new Promise((resolve) => instance.onInitialized(resolve));
         instance.onMetadata((meta) => this.playing && this.playing.showLength(meta.dur));
@@ -142,9 +156,7 @@
         }
         instance.play(control.module().buffer);
       } catch (error) {
-        control.showLength(null, location.protocol === 'file:'
-            ? 'Listening needs the page from a web server; the conversion works here.'
-            : `The player could not be loaded: ${error.message}`);
+        control.showLength(null, `The player could not be loaded: ${error.message}`);
         this.stopped();
       }
     },
