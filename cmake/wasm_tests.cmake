@@ -42,7 +42,10 @@ if(QVL_CHROMIUM)
     COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --test ${CMAKE_CURRENT_SOURCE_DIR}/web_page_test.mjs)
   set_tests_properties(web_page_in_chromium PROPERTIES
     ENVIRONMENT "QVL_PAGE_DIR=${QVL_PAGE_DIR};QVL_NATIVE_DIR=${native_dir};QVL_SOURCE_DIR=${PROJECT_SOURCE_DIR};QVL_CHROMIUM=${QVL_CHROMIUM};QVL_SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/screenshots"
-    TIMEOUT 300)
+    TIMEOUT 300
+    # It measures how long the first conversion takes: alone, not beside
+    # the other tests.
+    RUN_SERIAL ON)
 else()
   message(STATUS "chromium not found: the page is not tested in a browser (Debian package chromium)")
 endif()

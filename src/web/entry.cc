@@ -9,6 +9,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,7 +26,10 @@
 #include "io/file.h"
 #include "io/input_stream.h"
 #include "io/output_stream.h"
+#include "protracker/cell.h"
+#include "protracker/header.h"
 #include "protracker/layout.h"
+#include "protracker/periods.h"
 #include "quarvel/layout.h"
 #include "quarvel/module.h"
 
@@ -158,6 +162,36 @@ std::size_t input_limit(const std::string& command_name) {
   return command == nullptr ? 0 : command->input_limit;
 }
 
+// What a command did with one file.
+struct CommandRun {
+  int status = 0;
+  std::vector<std::uint8_t> report;
+  std::string target_name;                          // empty for none
+  std::optional<std::vector<std::uint8_t>> target;  // when the command wrote it
+};
+
+// Runs command on bytes stored as name; nothing when the file system cannot
+// hold that name.
+std::optional<CommandRun> run_on_file(const Command& command, const std::string& name,
+                                      std::span<const std::uint8_t> bytes) {
+  const CallFile source(command.stored_name(name));
+  if (!store(source.name(), bytes.first(std::min(bytes.size(), command.input_limit)))) {
+    return std::nullopt;
+  }
+  const CallFile target(command.target_name(name));
+
+  MemoryConsole console;
+  const char* const argv[] = {command.name, name.c_str(), nullptr};
+  CommandRun run;
+  run.status = command.run(2, argv, console.file());
+  run.report = console.take();
+  run.target_name = target.name();
+  if (run.status == kStatusSuccess && !target.name().empty()) {
+    run.target = load(target.name(), command.target_limit);
+  }
+  return run;
+}
+
 // Runs command_name on bytes stored as name. Null for an unknown command or
 // a name that the file system cannot hold; else {status, report, targetName,
 // target}, target null unless the command wrote it.
@@ -166,33 +200,53 @@ val run_command(const std::string& command_name, const std::string& name, const 
   if (command == nullptr) {
     return val::null();
   }
-  std::vector<std::uint8_t> bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(js_bytes);
-  if (bytes.size() > command->input_limit) {
-    bytes.resize(command->input_limit);
-  }
-  const CallFile source(command->stored_name(name));
-  if (!store(source.name(), bytes)) {
+  const std::vector<std::uint8_t> bytes =
+      emscripten::convertJSArrayToNumberVector<std::uint8_t>(js_bytes);
+  const std::optional<CommandRun> run = run_on_file(*command, name, bytes);
+  if (!run) {
     return val::null();
   }
-  bytes = {};
-  const CallFile target(command->target_name(name));
-
-  MemoryConsole console;
-  const char* const argv[] = {command->name, name.c_str(), nullptr};
-  const int status = command->run(2, argv, console.file());
-  const std::vector<std::uint8_t> report = console.take();
-
   val result = val::object();
-  result.set("status", status);
-  result.set("report", bytes_to_js(report));
-  result.set("targetName", target.name());
-  result.set("target", val::null());
-  if (status == kStatusSuccess && !target.name().empty()) {
-    if (const auto written = load(target.name(), command->target_limit)) {
-      result.set("target", bytes_to_js(*written));
+  result.set("status", run->status);
+  result.set("report", bytes_to_js(run->report));
+  result.set("targetName", run->target_name);
+  result.set("target", run->target ? bytes_to_js(*run->target) : val::null());
+  return result;
+}
+
+// A small song of notes and looping samples, converted, listed and rebuilt
+// once while the page loads: the browser compiles the module's code as it
+// first runs, which would make the user's first conversion take several
+// times as long as the next ones.
+void warm_up() {
+  constexpr std::size_t kPatterns = 64;
+  constexpr std::uint32_t kSampleLength = 8192;
+  SourceHeader header;
+  header.song_length = kPatterns;
+  header.signature = {'M', '.', 'K', '.'};
+  for (std::size_t i = 0; i < kPatterns; ++i) {
+    header.orders[i] = static_cast<std::uint8_t>(i);
+  }
+  for (SampleHeader& sample : header.samples) {
+    sample.length = kSampleLength;
+    sample.volume = 64;
+    sample.loop_length = kSampleLength;
+  }
+  std::vector<std::uint8_t> song(kSourceHeaderSize + kPatterns * kPatternSize +
+                                 kSampleCount * kSampleLength);
+  encode_source_header(header, std::span<std::uint8_t, kSourceHeaderSize>(song.data(),
+                                                                          kSourceHeaderSize));
+  for (std::size_t cell = 0; cell < kPatterns * kCellsPerPattern; ++cell) {
+    const CellBytes bytes = encode_cell(note_period(1 + cell % kNoteCount),
+                                        static_cast<std::uint8_t>(1 + cell % kSampleCount), 0, 0);
+    std::copy(bytes.begin(), bytes.end(), song.begin() + kSourceHeaderSize + cell * kCellSize);
+  }
+  const auto converted = run_on_file(kCommands[0], "warm-up.mod", song);
+  if (converted && converted->target) {
+    for (const Command& command : std::span(kCommands).subspan(1)) {
+      run_on_file(command, converted->target_name, *converted->target);
     }
   }
-  return result;
 }
 
 // Each sample's bytes as a ProTracker module holds them (signed, first byte
@@ -225,4 +279,5 @@ EMSCRIPTEN_BINDINGS(qvlweb) {
   emscripten::function("runCommand", &qvl::web::run_command);
   emscripten::function("inputLimit", &qvl::web::input_limit);
   emscripten::function("sampleBytes", &qvl::web::sample_bytes);
+  emscripten::function("warmUp", &qvl::web::warm_up);
 }

@@ -94,6 +94,10 @@
   // options go to it as they are (node wants {wasmBinary}, for one).
   async function loadConverter(createModule, options) {
     const module = await createModule(options || {});
+    // The first run of each path of the code is several times slower than
+    // the next (the browser compiles it as it runs); a small song of the
+    // module's own takes that cost here, not the user's first file.
+    module.warmUp();
 
     function run(command, bytes, name) {
       checkName(name);
