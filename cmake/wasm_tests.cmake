@@ -27,7 +27,6 @@ ExternalProject_Add(native_commands
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   USES_TERMINAL_BUILD ON)
-add_dependencies(native_commands qvlweb)
 
 # The module under node against the native commands.
 add_test(NAME web_module_against_native_commands

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/exit_status.h"
@@ -93,7 +95,8 @@ class MemoryConsole {
   // Everything printed; the console is closed.
   std::vector<std::uint8_t> take() {
     close();
-    return data_ == nullptr ? std::vector<std::uint8_t>() : std::vector<std::uint8_t>(data_, data_ + size_);
+    return data_ == nullptr ? std::vector<std::uint8_t>()
+                            : std::vector<std::uint8_t>(data_, data_ + size_);
   }
 
  private:
@@ -234,17 +237,17 @@ void warm_up() {
   }
   std::vector<std::uint8_t> song(kSourceHeaderSize + kPatterns * kPatternSize +
                                  kSampleCount * kSampleLength);
-  encode_source_header(header, std::span<std::uint8_t, kSourceHeaderSize>(song.data(),
-                                                                          kSourceHeaderSize));
+  encode_source_header(header,
+                       std::span<std::uint8_t, kSourceHeaderSize>(song.data(), kSourceHeaderSize));
   for (std::size_t cell = 0; cell < kPatterns * kCellsPerPattern; ++cell) {
     const CellBytes bytes = encode_cell(note_period(1 + cell % kNoteCount),
                                         static_cast<std::uint8_t>(1 + cell % kSampleCount), 0, 0);
     std::copy(bytes.begin(), bytes.end(), song.begin() + kSourceHeaderSize + cell * kCellSize);
   }
-  const auto converted = run_on_file(kCommands[0], "warm-up.mod", song);
+  const auto converted = run_on_file(*find_command("qvlconv"), "warm-up.mod", song);
   if (converted && converted->target) {
-    for (const Command& command : std::span(kCommands).subspan(1)) {
-      run_on_file(command, converted->target_name, *converted->target);
+    for (const char* command : {"qvlinfo", "qvl2mod"}) {
+      run_on_file(*find_command(command), converted->target_name, *converted->target);
     }
   }
 }
@@ -253,7 +256,8 @@ void warm_up() {
 // first), taken from a Quarvel module's bytes: 31 Uint8Arrays, or none when
 // the bytes are too few for a header.
 val sample_bytes(const val& js_bytes) {
-  std::vector<std::uint8_t> bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(js_bytes);
+  std::vector<std::uint8_t> bytes =
+      emscripten::convertJSArrayToNumberVector<std::uint8_t>(js_bytes);
   if (bytes.size() > kLargestQuarvelSize) {
     bytes.resize(kLargestQuarvelSize);
   }
