@@ -143,9 +143,11 @@
     },
 
     async play(control) {
-      if (this.playing) {
-        this.instance.stop();
-        this.stopped();
+      this.stop();
+      const module = control.module();
+      if (!module) {
+        control.showLength(null, 'The module could not be rebuilt from the target to play it.');
+        return;
       }
       this.playing = control;
       control.setPlaying(true);
@@ -154,7 +156,10 @@
         if (instance.context.state === 'suspended') {
           await instance.context.resume();
         }
-        instance.play(control.module().buffer);
+        // Stop may have been pressed while the player loaded.
+        if (this.playing === control) {
+          instance.play(module.buffer);
+        }
       } catch (error) {
         control.showLength(null, `The player could not be loaded: ${error.message}`);
         this.stopped();
@@ -251,9 +256,7 @@
     results.append(item);
   }
 
-  let converter = null;
   const ready = loadConverter(createQvlModule).then((loaded) => {
-    converter = loaded;
     say('Ready: drop modules here or choose them.');
     return loaded;
   }, (error) => {
