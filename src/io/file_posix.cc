@@ -217,11 +217,24 @@ Placed rename_without_replacing(const std::string& from, const std::string& to) 
 #endif
   // A file system that can't rename so (NFS): a new hard link fails just as
   // surely where the name exists.
-  if (::link(from.c_str(), to.c_str()) != 0) {
-    return errno == EEXIST ? Placed::name_taken : Placed::failed;
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return Placed::done;
   }
-  ::unlink(from.c_str());
-  return Placed::done;
+  if (errno == EEXIST) {
+    return Placed::name_taken;
+  }
+  if (errno != EPERM && errno != EMLINK && errno != ENOSYS && errno != ENOTSUP) {
+    return Placed::failed;
+  }
+  // One without hard links either (FAT; the browser build's memory, which
+  // says EMLINK): the name is looked at just before the rename, as near to
+  // one step as it allows.
+  struct stat existing {};
+  if (::lstat(to.c_str(), &existing) == 0) {
+    return Placed::name_taken;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0 ? Placed::done : Placed::failed;
 }
 
 void remove_file(const std::string& path) { ::unlink(path.c_str()); }
