@@ -84,6 +84,9 @@ Outcome convert(std::span<const std::uint8_t> source, std::vector<std::uint8_t>&
   Report silent(nullptr);
   const Conversion conversion = convert_module(input, output, source.size(), silent);
   require(output.flush(), "memory output never fails");
+  // What the source is was decided before any byte of the target.
+  require(conversion.outcome != Outcome::refused || target.empty(),
+          "a refused source leaves no target bytes");
   return conversion.outcome;
 }
 

@@ -18,7 +18,8 @@ namespace qvl::fuzz {
 void require(bool condition, const char* what);
 
 // Converts source into target (emptied first), as qvlconv does with a
-// regular file of that size.
+// regular file of that size. A refused source is a valid result, and leaves
+// the target empty.
 Outcome convert(std::span<const std::uint8_t> source, std::vector<std::uint8_t>& target);
 
 // A target of the converter: it matches the layout its own header

@@ -44,4 +44,9 @@ std::array<std::uint8_t, kOrderCount> orders_within_patterns(const QuarvelModule
 std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> bytes,
                                               const QuarvelModule& module);
 
+// The same for a file of file_size bytes of which front holds the first:
+// the bytes behind front are not looked at.
+std::vector<std::string> check_quarvel_front(std::span<const std::uint8_t> front,
+                                             std::size_t file_size, const QuarvelModule& module);
+
 }  // namespace qvl
