@@ -9,9 +9,9 @@
 #include "player.h"
 #include "program_runner.h"
 #include "protracker/soundtracker.h"
-#include "recognise/evidence.h"
 #include "quarvel/header.h"
 #include "quarvel/layout.h"
+#include "recognise/evidence.h"
 
 namespace qvl::testing {
 namespace {
@@ -210,7 +210,9 @@ const RealFileCase kRealFileCases[] = {
     {"2 bytes behind the samples", ultimate_song,
      [](auto& module) { add_bytes(module, {0x1A}, 2); }},
     {"8 KiB of AmigaDOS hunk data behind the samples", middle_song,
-     [](auto& module) { add_bytes(module, {0x00, 0x00, 0x03, 0xEC}, 8192); }},
+     [](auto& module) {
+       add_bytes(module, {0x00, 0x00, 0x03, 0xEC}, 8192);
+     }},
     // 6548 bytes less 7 %: the hi-hat and the strings behind their loop.
     {"7 % of the sample data cut", ultimate_song,
      [](auto& module) { module.resize(module.size() - module.size() * 7 / 100); }},
@@ -437,8 +439,7 @@ TEST(Soundtracker, NearMisses) {
        nullptr, false},
       {"one byte more", nullptr, [](Bytes& b) { b.push_back(0); }, true},
       {"8 KiB more", nullptr, [](Bytes& b) { b.resize(b.size() + 8192, 0x1A); }, true},
-      {"8 KiB and a byte more", nullptr, [](Bytes& b) { b.resize(b.size() + 8193, 0x1A); },
-       false},
+      {"8 KiB and a byte more", nullptr, [](Bytes& b) { b.resize(b.size() + 8193, 0x1A); }, false},
       // 3900 sample bytes in 6548: an eighth of them (487) is more than a
       // 32nd of the whole (204).
       {"cut by an eighth of the sample data", nullptr, [](Bytes& b) { b.resize(b.size() - 487); },

@@ -69,9 +69,8 @@ constexpr std::array<bool, kPeriodRange> kNearFinetunedPeriod = [] {
   return near;
 }();
 
-static_assert(kNearFinetunedPeriod[856] && kNearFinetunedPeriod[907] &&
-              kNearFinetunedPeriod[286] && kNearFinetunedPeriod[108] &&
-              !kNearFinetunedPeriod[0] && !kNearFinetunedPeriod[6] &&
+static_assert(kNearFinetunedPeriod[856] && kNearFinetunedPeriod[907] && kNearFinetunedPeriod[286] &&
+              kNearFinetunedPeriod[108] && !kNearFinetunedPeriod[0] && !kNearFinetunedPeriod[6] &&
               !kNearFinetunedPeriod[1000]);
 
 // Printable ASCII up to the first zero byte.
@@ -148,12 +147,11 @@ bool size_fits(const SourceHeader& header, std::uint64_t file_size) {
 // True when the file is exactly as long as a 31-sample module with 4, 6 or
 // 8 channels and the same header bytes would be.
 bool has_31_sample_size(const SourceHeader& as_31, std::uint64_t file_size) {
-  return std::any_of(kOtherLayoutChannels.begin(), kOtherLayoutChannels.end(),
-                     [&](std::size_t channels) {
-                       const SourceLayout layout{.channels = channels,
-                                                 .pattern_offset = kSourceHeaderSize};
-                       return has_exact_size(as_31, layout, file_size);
-                     });
+  return std::any_of(
+      kOtherLayoutChannels.begin(), kOtherLayoutChannels.end(), [&](std::size_t channels) {
+        const SourceLayout layout{.channels = channels, .pattern_offset = kSourceHeaderSize};
+        return has_exact_size(as_31, layout, file_size);
+      });
 }
 
 std::uint16_t cell_period(const std::uint8_t* cell) {
@@ -205,8 +203,8 @@ bool cells_read_as_notes(std::span<const std::uint8_t> patterns, const SourceHea
 }  // namespace
 
 Weight weigh(const Evidence& evidence) {
-  const int strong = int{evidence.samples} + int{evidence.orders} + int{evidence.size} +
-                     int{evidence.cells};
+  const int strong =
+      int{evidence.samples} + int{evidence.orders} + int{evidence.size} + int{evidence.cells};
   if (strong == 4) {
     return Weight::certain;
   }
@@ -220,8 +218,8 @@ std::span<const std::uint8_t> stored_pattern_bytes(std::span<const std::uint8_t>
   if (front.size() <= start) {
     return {};
   }
-  return front.subspan(start, static_cast<std::size_t>(std::min<std::uint64_t>(end, front.size())) -
-                                  start);
+  return front.subspan(
+      start, static_cast<std::size_t>(std::min<std::uint64_t>(end, front.size())) - start);
 }
 
 bool has_exact_size(const SourceHeader& header, const SourceLayout& layout,
