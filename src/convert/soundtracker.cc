@@ -76,8 +76,9 @@ constexpr std::uint32_t kNoLoopLength = 2;
 constexpr std::uint32_t kLongestIgnoredLoop = 8;
 
 // The loop as a Soundtracker's player plays it: it ends with its sample at
-// the latest, and one that starts behind the sample's end (an empty
-// sample's, too) is none.
+// the latest (at the last whole word, as a target's loop counts words from
+// a loop start that may be odd), and one that starts behind the sample's
+// end (an empty sample's, too) is none.
 void fit_loop(SampleHeader& sample) {
   if (!has_loop(sample)) {
     return;
@@ -86,7 +87,7 @@ void fit_loop(SampleHeader& sample) {
     sample.loop_length = kNoLoopLength;
     return;
   }
-  sample.loop_length = std::min(sample.loop_length, sample.length - sample.loop_start);
+  sample.loop_length = std::min(sample.loop_length, (sample.length - sample.loop_start) & ~1U);
   if (sample.loop_start == 0 && sample.loop_length <= kLongestIgnoredLoop &&
       sample.length > sample.loop_length) {
     sample.loop_length = kNoLoopLength;

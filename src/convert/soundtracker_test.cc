@@ -76,6 +76,8 @@ TEST(SoundtrackerLoops, LoopsAsThePlayerPlaysThem) {
   } cases[] = {
       {"a loop past the sample's end ends with it", build::sample(5300, 1000, 8894), 1000, 4300,
        4300},
+      {"...at the last whole word from an odd start", build::sample(1000, 301, 800), 301, 699,
+       698},
       {"a loop from behind the end is none", build::sample(100, 100, 20), 0, 100, 2},
       {"an empty sample's loop is none", build::sample(0, 20, 20), 0, 0, 2},
       {"a 2-word loop at the start is none", build::sample(2400, 0, 4), 0, 2400, 2},

@@ -1,10 +1,7 @@
 #include "protracker/soundtracker.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-
-#include "protracker/periods.h"
 
 namespace qvl {
 namespace {

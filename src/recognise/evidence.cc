@@ -48,17 +48,18 @@ constexpr std::size_t kCellsJudged = 1024;
 // tunings are a unit or two off again (286 for 285, 340 for 339).
 constexpr int kNearPeriodDistance = 2;
 constexpr double kEighthSemitoneUp = 0.9928057204912689;  // 2^(-1/96)
-constexpr int kLowestFinetune = -8;
+// A finetune byte of 8 to 15 stands for the steps -8 to -1.
+constexpr int kLowestFinetuneStep = -8;
 constexpr int kHighestFinetuneStep = 7;
 
 constexpr std::array<bool, kPeriodRange> kNearFinetunedPeriod = [] {
   std::array<bool, kPeriodRange> near{};
   for (const std::uint16_t period : PeriodTable) {
     double tuned = period;
-    for (int f = 0; f > kLowestFinetune; --f) {
+    for (int f = 0; f > kLowestFinetuneStep; --f) {
       tuned /= kEighthSemitoneUp;
     }
-    for (int f = kLowestFinetune; f <= kHighestFinetuneStep; ++f) {
+    for (int f = kLowestFinetuneStep; f <= kHighestFinetuneStep; ++f) {
       const int centre = static_cast<int>(tuned + 0.5);
       for (int p = centre - kNearPeriodDistance; p <= centre + kNearPeriodDistance; ++p) {
         near[static_cast<std::size_t>(p)] = true;

@@ -1,6 +1,6 @@
 #include "recognise/recognise.h"
 
-#include <algorithm>
+#include <array>
 #include <optional>
 
 #include "protracker/signature.h"
