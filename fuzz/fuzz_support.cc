@@ -103,6 +103,9 @@ Outcome convert(std::span<const std::uint8_t> source, std::vector<std::uint8_t>&
   Report said = report != nullptr ? Report(*report) : Report(nullptr);
   const Conversion conversion = convert_module(input, output, source.size(), said);
   require(output.flush(), "memory output never fails");
+  // What the source is was decided before any byte of the target.
+  require(conversion.outcome != Outcome::refused || target.empty(),
+          "a refused source leaves no target bytes");
   return conversion.outcome;
 }
 

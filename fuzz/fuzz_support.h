@@ -19,7 +19,8 @@ namespace qvl::fuzz {
 void require(bool condition, const char* what);
 
 // Converts source into target (emptied first), as qvlconv does with a
-// regular file of that size; the report goes to report, when given.
+// regular file of that size; the report goes to report, when given. A
+// refused source is a valid result, and leaves the target empty.
 Outcome convert(std::span<const std::uint8_t> source, std::vector<std::uint8_t>& target,
                 std::string* report = nullptr);
 

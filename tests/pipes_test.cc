@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include "e2e_fixtures.h"
+#include "largest_module.h"
 #include "program_runner.h"
 #include "protracker/layout.h"
 
@@ -92,6 +93,44 @@ TEST(PipeSource, ConvertsAsAFileOfTheSameBytes) {
     EXPECT_EQ(both.pipe_target, both.file_target);
     ASSERT_GT(both.pipe_target.size(), 448U);
     EXPECT_EQ(both.pipe_target[311], source.highest_pattern);
+  }
+}
+
+// What a source is, a FIFO's too, is decided from its bytes and its size:
+// modules without a signature, the largest beyond what a file's first block
+// holds, another format, and bytes that are no module.
+TEST(PipeSource, IsRecognisedAsAFileOfTheSameBytes) {
+  const auto unsigned_module = [](build::ModuleSpec spec) {
+    spec.signature = std::string(4, '\0');
+    return build::build_module(spec);
+  };
+  std::vector<std::uint8_t> xm(3000, 0x20);
+  std::copy_n("Extended Module: ", 17, xm.begin());
+  std::vector<std::uint8_t> noise(3000);
+  for (std::size_t i = 0; i < noise.size(); ++i) {
+    noise[i] = static_cast<std::uint8_t>(i * 2654435761U >> 13);
+  }
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    int status;
+  } cases[] = {
+      {"a module without a signature", unsigned_module(sweep_song()), 0},
+      {"the largest module without a signature", unsigned_module(build::largest_module()), 0},
+      {"another format", xm, 1},
+      {"no module", noise, 1},
+  };
+  for (const auto& source : cases) {
+    SCOPED_TRACE(source.what);
+    const FileAndPipe both = convert_file_and_pipe(source.bytes);
+    EXPECT_EQ(both.file_run.status, source.status);
+    EXPECT_EQ(both.pipe_run.status, source.status);
+    std::string pipe_output = both.pipe_run.output;
+    if (const auto at = pipe_output.find("pipe.mod"); at != std::string::npos) {
+      pipe_output.replace(at, 8, "song.mod");
+    }
+    EXPECT_EQ(pipe_output, both.file_run.output);
+    EXPECT_EQ(both.pipe_target, both.file_target);
   }
 }
 

@@ -88,8 +88,8 @@ Seeds protracker_seeds() {
   seeds.emplace_back("empty.mod", empty);
 
   // 15-sample modules: one of the first tracker's effects with a tempo byte,
-  // one of the later effects with a loop from an odd byte, and one whose loop
-  // ends behind its sample, which is no such module.
+  // one of the later effects with a loop from an odd byte, and one with a
+  // finetune, which no Soundtracker wrote, so it is no such module.
   ModuleSpec ultimate = base();
   ultimate.fifteen_samples = true;
   ultimate.tempo = 100;
@@ -109,9 +109,9 @@ Seeds protracker_seeds() {
   late.patterns[1][2] = 0x0D;  // a pattern break at row 0
   late.patterns[1][3] = 0x10;
   seeds.emplace_back("soundtracker-late.mod", late);
-  ModuleSpec loop_past_end = late;
-  qvl::build::set_byte_loop(loop_past_end.samples[1], 41, 30);
-  seeds.emplace_back("not-soundtracker.mod", loop_past_end);
+  ModuleSpec finetuned = late;
+  finetuned.samples[1].finetune = 1;
+  seeds.emplace_back("not-soundtracker.mod", finetuned);
 
   Seeds modules;
   for (const auto& [name, spec] : seeds) {

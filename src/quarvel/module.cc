@@ -78,11 +78,16 @@ std::array<std::uint8_t, kOrderCount> orders_within_patterns(const QuarvelModule
 
 std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> bytes,
                                               const QuarvelModule& module) {
+  return check_quarvel_front(bytes, bytes.size(), module);
+}
+
+std::vector<std::string> check_quarvel_front(std::span<const std::uint8_t> bytes,
+                                             std::size_t file_size, const QuarvelModule& module) {
   std::vector<std::string> problems;
   const std::uint8_t highest = module.song.highest_pattern;
   const auto& orders = module.order_block.orders;
-  if (bytes.size() != module.expected_size) {
-    problems.push_back(format("the file has %zu bytes; its header describes %u", bytes.size(),
+  if (file_size != module.expected_size) {
+    problems.push_back(format("the file has %zu bytes; its header describes %u", file_size,
                               static_cast<unsigned>(module.expected_size)));
   }
   if (module.song.song_length > kOrderCount) {

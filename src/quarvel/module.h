@@ -49,4 +49,9 @@ std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> byte
 // copies them from its source as they are, so they break no layout.
 std::vector<std::string> check_quarvel_values(const QuarvelModule& module);
 
+// The same for a file of file_size bytes of which front holds the first:
+// the bytes behind front are not looked at.
+std::vector<std::string> check_quarvel_front(std::span<const std::uint8_t> front,
+                                             std::size_t file_size, const QuarvelModule& module);
+
 }  // namespace qvl
