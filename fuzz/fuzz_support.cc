@@ -68,6 +68,24 @@ std::uint32_t scale_stored_length(std::uint32_t stored, std::uint64_t limit, std
   return scaled;
 }
 
+// The report's warnings about values that players give no meaning to, in
+// the order given: those of the song length and of each sample's finetune
+// and volume.
+std::string value_warnings(const std::string& report) {
+  std::string found;
+  std::size_t start = 0;
+  for (std::size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string_view line = std::string_view(report).substr(start, end + 1 - start);
+    const bool sample_value = line.starts_with("Warning: sample ") &&
+                              (line.find(" has finetune ") != std::string_view::npos ||
+                               line.find(" has volume ") != std::string_view::npos);
+    if (sample_value || line.starts_with("Warning: song length 0 ")) {
+      found += line;
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 void require(bool condition, const char* what) {
@@ -77,17 +95,22 @@ void require(bool condition, const char* what) {
   }
 }
 
-Outcome convert(std::span<const std::uint8_t> source, std::vector<std::uint8_t>& target) {
+Outcome convert(std::span<const std::uint8_t> source, std::vector<std::uint8_t>& target,
+                std::string* report) {
   target.clear();
   InputStream input{source};
   OutputStream output(target);
-  Report silent(nullptr);
-  const Conversion conversion = convert_module(input, output, source.size(), silent);
+  Report said = report != nullptr ? Report(*report) : Report(nullptr);
+  const Conversion conversion = convert_module(input, output, source.size(), said);
   require(output.flush(), "memory output never fails");
+  // What the source is was decided before any byte of the target.
+  require(conversion.outcome != Outcome::refused || target.empty(),
+          "a refused source leaves no target bytes");
   return conversion.outcome;
 }
 
-void check_target(std::span<const std::uint8_t> target, const QuarvelModule& module) {
+void check_target(std::span<const std::uint8_t> target, const QuarvelModule& module,
+                  const std::string& report) {
   const std::vector<std::string> problems = check_quarvel_module(target, module);
   for (const std::string& problem : problems) {
     std::fprintf(stderr, "%s\n", problem.c_str());
@@ -100,16 +123,23 @@ void check_target(std::span<const std::uint8_t> target, const QuarvelModule& mod
             "alignment bytes are zero");
     end = sample.offset + sample.stored_length;
   }
+  std::string listed;
+  for (const std::string& value : check_quarvel_values(module)) {
+    listed += "Warning: " + value + "\n";
+  }
+  require(value_warnings(report) == listed,
+          "the converter warns of exactly the values qvlinfo lists");
 }
 
 void check_conversion(std::span<const std::uint8_t> source) {
   std::vector<std::uint8_t> target;
-  if (convert(source, target) != Outcome::converted) {
+  std::string report;
+  if (convert(source, target, &report) != Outcome::converted) {
     return;
   }
   QuarvelModule module;
   require(read_quarvel_module(target, module), "a whole header");
-  check_target(target, module);
+  check_target(target, module, report);
 
   std::vector<std::uint8_t> second;
   convert(source, second);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "convert/mod_to_qvl.h"
@@ -18,16 +19,21 @@ namespace qvl::fuzz {
 void require(bool condition, const char* what);
 
 // Converts source into target (emptied first), as qvlconv does with a
-// regular file of that size.
-Outcome convert(std::span<const std::uint8_t> source, std::vector<std::uint8_t>& target);
+// regular file of that size; the report goes to report, when given. A
+// refused source is a valid result, and leaves the target empty.
+Outcome convert(std::span<const std::uint8_t> source, std::vector<std::uint8_t>& target,
+                std::string* report = nullptr);
 
 // A target of the converter: it matches the layout its own header
-// describes, and its alignment bytes are zero.
-void check_target(std::span<const std::uint8_t> target, const QuarvelModule& module);
+// describes, its alignment bytes are zero, and the values in it that
+// players give no meaning to are exactly those the converter's report
+// warned about, in the words qvlinfo lists them in.
+void check_target(std::span<const std::uint8_t> target, const QuarvelModule& module,
+                  const std::string& report);
 
-// Converts source and, if it converts, checks the target (check_target),
-// that a second conversion gives the same bytes, and that the module rebuilt
-// from the target converts back to the very same target.
+// Converts source and, if it converts, checks the target and the report
+// (check_target), that a second conversion gives the same bytes, and that
+// the module rebuilt from the target converts back to the very same target.
 void check_conversion(std::span<const std::uint8_t> source);
 
 // Reads, checks and rebuilds bytes as qvlinfo and qvl2mod do, if they are

@@ -1,6 +1,8 @@
 // Converting many modules the ways README shows: its makefile with make -j
-// and its find | xargs -P line. Runs in parallel in one directory must not
-// share a temporary file, so each target equals converting its module alone.
+// and its find | xargs -P line (which runs nothing for no module). Runs in
+// parallel in one directory must not share a temporary file, so each target
+// equals converting its module alone. And README's line for a module that a
+// pipe delivers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,16 +39,16 @@ std::string readme_block(const std::string& language) {
   return block;
 }
 
-// The line of README's shell blocks that runs xargs.
-std::string readme_xargs_line() {
+// The first line of README that holds the given text.
+std::string readme_line(const std::string& holding) {
   std::ifstream readme(fs::path(SOURCE_DIR) / "README.md");
   std::string line;
   while (std::getline(readme, line)) {
-    if (line.find("| xargs ") != std::string::npos) {
+    if (line.find(holding) != std::string::npos) {
       return line;
     }
   }
-  ADD_FAILURE() << "README.md has no xargs line";
+  ADD_FAILURE() << "README.md has no line with " << holding;
   return line;
 }
 
@@ -108,17 +110,41 @@ TEST(Batch, ReadmeMakefileWithParallelJobsGivesTheTargetsOfSingleRuns) {
   expect_same_as_one_by_one(names, dir / "music", dir / "music");
 }
 
+// Runs a line of README in dir as it is written, comment and all, with the
+// built qvlconv first on PATH and output to run.log; true when it succeeds.
+bool run_readme_line(const fs::path& dir, const std::string& line) {
+  const std::string bin = fs::path(QVLCONV_PATH).parent_path().string();
+  // As many jobs as modules, whatever the machine's processor count.
+  return shell("cd '" + dir.string() + "' && PATH='" + bin + "':\"$PATH\" && nproc() { echo " +
+               std::to_string(kModuleCount) + "; } && {\n" + line + "\n} > run.log 2>&1");
+}
+
 TEST(Batch, ReadmeXargsLineGivesTheTargetsOfSingleRuns) {
   ScratchDirectory dir;
   const std::vector<std::string> names = write_songs(dir.path());
-  const std::string bin = fs::path(QVLCONV_PATH).parent_path().string();
-
-  // As many jobs as modules, whatever the machine's processor count.
-  ASSERT_TRUE(shell("cd '" + dir.path().string() + "' && PATH='" + bin +
-                    "':\"$PATH\" && nproc() { echo " + std::to_string(kModuleCount) + "; } && " +
-                    readme_xargs_line() + " > xargs.log 2>&1"))
-      << text_of(dir / "xargs.log");
+  ASSERT_TRUE(run_readme_line(dir.path(), readme_line("| xargs "))) << text_of(dir / "run.log");
   expect_same_as_one_by_one(names, dir / "music", dir.path());
+}
+
+TEST(Batch, ReadmeXargsLineOnAnEmptyFolderRunsNothing) {
+  ScratchDirectory dir;
+  fs::create_directory(dir / "music");
+  EXPECT_TRUE(run_readme_line(dir.path(), readme_line("| xargs "))) << text_of(dir / "run.log");
+  EXPECT_EQ(text_of(dir / "run.log"), "");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"music", "run.log"}));
+}
+
+TEST(Batch, ReadmeLineForAPipeConvertsWhatItDelivers) {
+  ScratchDirectory dir;
+  const std::vector<std::uint8_t> module = build::build_module(sweep_song());
+  write_bytes(dir / "original.mod", module);
+  ASSERT_TRUE(shell("gzip -c '" + (dir / "original.mod").string() + "' > '" +
+                    (dir / "song.mod.gz").string() + "'"));
+  ASSERT_TRUE(run_readme_line(dir.path(), readme_line("ln -s /dev/stdin ")))
+      << text_of(dir / "run.log");
+  EXPECT_TRUE(text_of(dir / "run.log").ends_with("\nDone.\n")) << text_of(dir / "run.log");
+  ASSERT_EQ(run_qvlconv({"original.mod"}, dir.path()).status, 0);
+  EXPECT_EQ(read_bytes(dir / "song.qvl"), read_bytes(dir / "original.qvl"));
 }
 
 }  // namespace

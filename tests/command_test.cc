@@ -122,17 +122,6 @@ TEST(Command, DirectoryOfTheTargetsNameIsNotReplaced) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SONG.MOD", "SONG.qvl"}));
 }
 
-TEST(Command, SymbolicLinkOfTheTargetsNameIsReplacedNotFollowed) {
-  ScratchDirectory dir;
-  write_bytes(dir / "SONG.MOD", build::build_module(tiny_song()));
-  write_bytes(dir / "elsewhere", kOldTarget);
-  fs::create_symlink("elsewhere", dir / "SONG.qvl");
-  ASSERT_EQ(run_qvlconv({"SONG.MOD"}, dir.path()).status, 0);
-  EXPECT_FALSE(fs::is_symlink(dir / "SONG.qvl"));
-  EXPECT_EQ(fs::file_size(dir / "SONG.qvl"), 1504U);
-  EXPECT_EQ(read_bytes(dir / "elsewhere"), kOldTarget);
-}
-
 TEST(Command, NamesLongerThanTheSystemAllows) {
   ScratchDirectory dir;
   for (const std::size_t length : {std::size_t{252}, std::size_t{255}, std::size_t{5000}}) {
@@ -144,26 +133,27 @@ TEST(Command, NamesLongerThanTheSystemAllows) {
   // A 251-byte base name with ".mod" fits, and so does its target.
   const std::string fits(251, 'f');
   write_bytes(dir / (fits + ".mod"), build::build_module(tiny_song()));
-  const RunResult run = run_qvlconv({fits}, dir.path());
+  RunResult run = run_qvlconv({fits}, dir.path());
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(fs::exists(dir / (fits + ".qvl")));
-}
 
-TEST(Command, ExistingTargetIsReplacedWithNewFilePermissions) {
-  if (kWindowsPrograms) {
-    GTEST_SKIP() << kNoWindowsForm << "permission bits and umask";
+  // A source whose target name can't be (257 bytes) is refused before any
+  // work, and so is such a name for qvl2mod, given as OUT or made from the
+  // input's name.
+  const std::string stem(253, 's');
+  fs::rename(dir / (fits + ".mod"), dir / (stem + ".m"));
+  fs::rename(dir / (fits + ".qvl"), dir / (stem + ".q"));
+  const auto before = dir.entries();
+  run = run_qvlconv({stem + ".m"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, std::string(kBanner) + "Can't open " + stem + ".qvl!\n");
+  for (const auto& arguments : {std::vector<std::string>{stem + ".q"},
+                                std::vector<std::string>{stem + ".q", stem + ".mod"}}) {
+    run = run_program(QVL2MOD_PATH, arguments, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "Can't open " + stem + ".mod!\n");
   }
-  ScratchDirectory dir;
-  write_bytes(dir / "SONG.MOD", build::build_module(tiny_song()));
-  write_bytes(dir / "SONG.qvl", kOldTarget);
-  fs::permissions(dir / "SONG.qvl", fs::perms::owner_read);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const RunResult run = run_qvlconv({"SONG.MOD"}, dir.path());
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(read_bytes(dir / "SONG.qvl"), kOldTarget);
-  EXPECT_EQ(static_cast<mode_t>(fs::status(dir / "SONG.qvl").permissions()), 0666 & ~mask);
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SONG.MOD", "SONG.qvl"}));
+  EXPECT_EQ(dir.entries(), before);
 }
 
 }  // namespace

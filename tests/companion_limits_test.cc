@@ -115,6 +115,8 @@ TEST(ImpossibleLoop, IsAProblemAndIsRebuiltWithinItsSample) {
        2},
       {"beyond an empty sample", 3, 4104,
        "  sample 3 has a loop of 4104 bytes in its 0 stored bytes\n", 0, 2},
+      {"of one byte, beyond an empty sample", 3, 1,
+       "  sample 3 has a loop of 1 byte in its 0 stored bytes\n", 0, 2},
   };
   for (const auto& damage : cases) {
     SCOPED_TRACE(damage.what);

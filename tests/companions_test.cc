@@ -225,7 +225,7 @@ TEST(Qvlinfo, ListsEveryProblem) {
   } damages[] = {
       {"paragraph", 10, 94, "  sample 2 starts at paragraph 94; the layout puts it at 93\n"},
       {"loop flag", 18, 2, "  sample 2 has loop flag 2\n"},
-      {"note", 448 + 40, 37, "  1 note numbers above 36, the first at offset 488\n"},
+      {"note", 448 + 40, 37, "  1 note number above 36, at offset 488\n"},
       {"order", 312, 1, "  order position 0 names pattern 1, above the highest, 0\n"},
       // Stored length 22: sample 2 moves a paragraph on, and the file is short.
       {"length", 2, 21, "  the file has 1504 bytes; its header describes 1520\n"},
@@ -241,12 +241,13 @@ TEST(Qvlinfo, ListsEveryProblem) {
     EXPECT_NE(run.output.find(damage.problem), std::string::npos) << run.output;
   }
 
-  write_bytes(dir / "short.qvl", {good.begin(), good.begin() + 447});
-  const RunResult run = run_program(QVLINFO_PATH, {"short.qvl"}, dir.path());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output,
-            "short.qvl is too short for a Quarvel module: 447 bytes, and its header alone has "
-            "448!\n");
+  for (const auto& [size, said] : {std::pair<long, std::string>{447, "447 bytes"}, {1, "1 byte"}}) {
+    write_bytes(dir / "short.qvl", {good.begin(), good.begin() + size});
+    const RunResult run = run_program(QVLINFO_PATH, {"short.qvl"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "short.qvl is too short for a Quarvel module: " + said +
+                              ", and its header alone has 448!\n");
+  }
   EXPECT_EQ(run_program(QVLINFO_PATH, {}, dir.path()).output, "Usage: qvlinfo FILE.qvl\n");
   EXPECT_EQ(run_program(QVLINFO_PATH, {"none.qvl"}, dir.path()).output, "Can't open none.qvl!\n");
 }
@@ -312,7 +313,7 @@ TEST(Qvl2mod, DamagedModuleIsRebuiltAsFarAsItGoes) {
   EXPECT_EQ(run.output,
             "Warning: bad.qvl does not match its own layout (qvlinfo lists how); rebuilding what "
             "it holds\n"
-            "Warning: 1 note numbers above 36 were written as no note\n"
+            "Warning: 1 note number above 36 was written as no note\n"
             "Warning: 6 bytes missing behind the end of the file were written as silence\n"
             "Wrote bad.mod\n");
   const auto rebuilt = read_bytes(dir / "bad.mod");

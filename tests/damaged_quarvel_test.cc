@@ -49,11 +49,19 @@ TEST(DamagedQuarvelModule, IsAProblemAndRebuildsIntoASoundModule) {
     std::function<Bytes(const Bytes& good, const Bytes& bad)> converted_back;
   } cases[] = {
       {"an alignment byte that is not zero", tiny_song(), [](Bytes& qvl) { qvl[1480] = 7; },
-       "  1 alignment bytes are not zero, the first at offset 1480\n", "",
+       "  1 alignment byte is not zero, at offset 1480\n", "",
        [](const Bytes& good, const Bytes&) { return good; }},
+      {"a file one byte short", tiny_song(), [](Bytes& qvl) { qvl.resize(1493); },
+       "  the file has 1493 bytes; its header describes 1504\n",
+       "Warning: 1 byte missing behind the end of the file was written as silence\n",
+       [](const Bytes& good, const Bytes&) {
+         Bytes back = good;
+         back[1493] = 0x80;  // sample 2's first byte, stored last: silence
+         return back;
+       }},
       {"an effect number above 15", tiny_song(), [](Bytes& qvl) { qvl[450] = 0x1C; },
-       "  1 effect numbers above 15, the first at offset 450\n",
-       "Warning: 1 effect numbers above 15 were written as no effect\n",
+       "  1 effect number above 15, at offset 450\n",
+       "Warning: 1 effect number above 15 was written as no effect\n",
        [](const Bytes& good, const Bytes&) {
          Bytes back = good;
          back[450] = 0;  // no effect, and no parameter
@@ -66,7 +74,7 @@ TEST(DamagedQuarvelModule, IsAProblemAndRebuildsIntoASoundModule) {
          encode_le16(qvl.data() + kRecordLoopDistanceOffset, 2);  // no loop, from byte 1
        },
        "  sample 1 has an odd stored length, 3\n"
-       "  1 alignment bytes are not zero, the first at offset 1475\n",
+       "  1 alignment byte is not zero, at offset 1475\n",
        "",
        [](const Bytes&, const Bytes& bad) {
          // Sample 1 gets a byte of silence behind its three; sample 2 stays.

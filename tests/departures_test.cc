@@ -17,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSongReport =
-    "Processing song tiny\n"
-    "Song includes following samples:\n"
-    "1: one-shot\n"
-    "2: loop\n"
-    "\n";
-
 struct Converted {
   RunResult run;
   std::vector<std::uint8_t> target;  // empty when there is none
@@ -131,6 +124,13 @@ TEST(DamagedModule, UnusualHeadersAndPatternsAreConvertedAsDescribed) {
        "Warning: 2 notes have periods off the note table; each got the nearest note",
        1504,
        {{448 + 16, 1}, {448 + 32, 36}}},
+      {"one off-table period",
+       [](build::ModuleSpec& spec) {
+         build::put_cell(spec.patterns[0], 1, 0, build::encode_cell(907, 1, 0, 0));
+       },
+       "Warning: 1 note has a period off the note table; it got the nearest note",
+       1504,
+       {{448 + 16, 1}}},
       {"song length above 128",
        [](build::ModuleSpec& spec) { spec.song_length = 200; },
        "Warning: song length 200 is more than 128; converting 128 positions",
@@ -150,7 +150,7 @@ TEST(DamagedModule, UnusualHeadersAndPatternsAreConvertedAsDescribed) {
       ASSERT_NE(at, std::string::npos) << output;
       output.erase(at, std::strlen(c.warning) + 1);
     }
-    EXPECT_EQ(output, std::string(kBanner) + kSongReport +
+    EXPECT_EQ(output, std::string(kBanner) + kTinySongReport +
                           "Converting sample data...\nConverting patterns...\n"
                           "Converting samples...\nDone.\n");
     ASSERT_EQ(converted.target.size(), c.size);

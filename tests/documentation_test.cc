@@ -49,7 +49,7 @@ const Messages kReportLines = {
     "Order list:%s",
     "Sample   Offset  Length  Loop           Volume  Finetune",
     "%d %d %d  %s %d %d",
-    "  %s",
+    "%s",
 };
 
 std::string read_text(const fs::path& path) {
@@ -61,7 +61,8 @@ std::string read_text(const fs::path& path) {
 }
 
 // A printf conversion as the documentation writes it: %s for a string,
-// %d for any number, without flags, width or length.
+// %d for any number, without flags, width or length; and the message
+// without the indent that sets the lines under "Problems:" apart.
 std::string normalised(const std::string& format) {
   static const std::regex conversion(R"(%[-+ #0]*[0-9]*(\.[0-9]+)?(hh|h|ll|l|z|j|t)?([diuxXs]))");
   std::string out;
@@ -75,7 +76,7 @@ std::string normalised(const std::string& format) {
   if (!out.empty() && out.back() == '\n') {
     out.pop_back();
   }
-  return out;
+  return out.substr(std::min(out.find_first_not_of(' '), out.size()));
 }
 
 // --- C++ sources -----------------------------------------------------------

@@ -29,6 +29,14 @@ inline build::ModuleSpec tiny_song() {
   return spec;
 }
 
+// What qvlconv reports of tiny_song() between the banner and its phases.
+inline constexpr const char* kTinySongReport =
+    "Processing song tiny\n"
+    "Song includes following samples:\n"
+    "1: one-shot\n"
+    "2: loop\n"
+    "\n";
+
 // Three patterns full of notes and six samples: one-shot, looping, looping
 // with bytes behind the loop, a loop past the sample's end, and empty ones.
 inline build::ModuleSpec sweep_song() {

@@ -11,9 +11,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 
 #include "e2e_fixtures.h"
+#include "largest_module.h"
 #include "program_runner.h"
 #include "protracker/layout.h"
 
@@ -96,18 +96,42 @@ TEST(PipeSource, ConvertsAsAFileOfTheSameBytes) {
   }
 }
 
-// Waits up to five seconds for a file whose name starts with ".qvlconv-".
-bool temporary_file_appears(const fs::path& directory) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& name : ScratchDirectory::entries_of(directory)) {
-      if (name.starts_with(".qvlconv-")) {
-        return true;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// What a source is, a FIFO's too, is decided from its bytes and its size:
+// modules without a signature, the largest beyond what a file's first block
+// holds, another format, and bytes that are no module.
+TEST(PipeSource, IsRecognisedAsAFileOfTheSameBytes) {
+  const auto unsigned_module = [](build::ModuleSpec spec) {
+    spec.signature = std::string(4, '\0');
+    return build::build_module(spec);
+  };
+  std::vector<std::uint8_t> xm(3000, 0x20);
+  std::copy_n("Extended Module: ", 17, xm.begin());
+  std::vector<std::uint8_t> noise(3000);
+  for (std::size_t i = 0; i < noise.size(); ++i) {
+    noise[i] = static_cast<std::uint8_t>(i * 2654435761U >> 13);
   }
-  return false;
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    int status;
+  } cases[] = {
+      {"a module without a signature", unsigned_module(sweep_song()), 0},
+      {"the largest module without a signature", unsigned_module(build::largest_module()), 0},
+      {"another format", xm, 1},
+      {"no module", noise, 1},
+  };
+  for (const auto& source : cases) {
+    SCOPED_TRACE(source.what);
+    const FileAndPipe both = convert_file_and_pipe(source.bytes);
+    EXPECT_EQ(both.file_run.status, source.status);
+    EXPECT_EQ(both.pipe_run.status, source.status);
+    std::string pipe_output = both.pipe_run.output;
+    if (const auto at = pipe_output.find("pipe.mod"); at != std::string::npos) {
+      pipe_output.replace(at, 8, "song.mod");
+    }
+    EXPECT_EQ(pipe_output, both.file_run.output);
+    EXPECT_EQ(both.pipe_target, both.file_target);
+  }
 }
 
 TEST(PipeSource, Qvl2modMakesItsTemporaryFileBesideTheTarget) {
@@ -121,7 +145,7 @@ TEST(PipeSource, Qvl2modMakesItsTemporaryFileBesideTheTarget) {
   // While it waits for its input, the target is already being made.
   const int feed_fd = ::open((dir / "pipe.qvl").c_str(), O_WRONLY);
   ASSERT_GE(feed_fd, 0);
-  EXPECT_TRUE(temporary_file_appears(dir / "out"));
+  EXPECT_TRUE(wait_until_writing_in(program.pid, dir / "out", 5));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out", "pipe.qvl", "song.mod", "song.qvl"}));
   ASSERT_EQ(::write(feed_fd, qvl.data(), qvl.size()), static_cast<ssize_t>(qvl.size()));
   ::close(feed_fd);

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
+#include <thread>
 
 namespace qvl::testing {
 namespace {
@@ -50,7 +54,7 @@ std::string with_unix_line_ends(const std::string& output) {
 // Starts command[0] with the rest of command as its arguments.
 RunningProgram start_command(std::vector<std::string> argv_strings,
                              const std::filesystem::path& directory,
-                             std::optional<rlim_t> file_size_limit) {
+                             std::optional<rlim_t> file_size_limit, const ChildSetup& setup) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) {
     throw std::runtime_error("pipe failed");
@@ -73,6 +77,9 @@ RunningProgram start_command(std::vector<std::string> argv_strings,
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{*file_size_limit, *file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (setup) {
+      setup();
     }
     ::execvp(argv[0], argv.data());
     ::_exit(127);
@@ -100,22 +107,66 @@ RunResult collect(RunningProgram& program) {
   return result;
 }
 
+std::vector<std::string> command_in(ProcMode mode, const std::string& program,
+                                    const std::vector<std::string>& arguments) {
+  std::vector<std::string> command;
+  if (mode == ProcMode::hidden) {
+    // unshare and sh start the program in their own process, whose
+    // descriptors are then out of /proc's sight.
+    command = {"unshare", "--mount", "sh", "-c", "mount -t tmpfs none /proc/$$/fd && exec \"$@\"",
+               "sh"};
+  }
+  command.push_back(program);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+// The access mode of the process's descriptor, from /proc's fdinfo.
+bool open_for_writing(const std::string& fdinfo) {
+  std::ifstream info(fdinfo);
+  std::string key;
+  std::string value;
+  while (info >> key >> value) {
+    if (key == "flags:") {
+      return (std::stoul(value, nullptr, 8) & O_ACCMODE) != O_RDONLY;
+    }
+  }
+  return false;
+}
+
+bool writing_in(pid_t pid, const std::filesystem::path& directory) {
+  const std::string process = "/proc/" + std::to_string(pid);
+  const std::string prefix = std::filesystem::canonical(directory).string() + "/";
+  // The process may end meanwhile: every error means "not (any more)".
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(process + "/fd", error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code ignored;
+    const std::string file = std::filesystem::read_symlink(it->path(), ignored).string();
+    if (file.starts_with(prefix) &&
+        open_for_writing(process + "/fdinfo/" + it->path().filename().string())) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 RunningProgram start_program(const std::string& program, const std::vector<std::string>& arguments,
                              const std::filesystem::path& directory,
-                             std::optional<rlim_t> file_size_limit) {
+                             std::optional<rlim_t> file_size_limit, const ChildSetup& setup) {
   std::vector<std::string> command = launcher();
   command.push_back(program);
   command.insert(command.end(), arguments.begin(), arguments.end());
-  return start_command(command, directory, file_size_limit);
+  return start_command(command, directory, file_size_limit, setup);
 }
 
 RunResult run_native_program(const std::string& program, const std::vector<std::string>& arguments,
                              const std::filesystem::path& directory) {
   std::vector<std::string> command = {program};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  RunningProgram running = start_command(command, directory, std::nullopt);
+  RunningProgram running = start_command(command, directory, std::nullopt, {});
   return collect(running);
 }
 
@@ -128,14 +179,57 @@ RunResult finish(RunningProgram& program) {
 }
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::filesystem::path& directory,
-                      std::optional<rlim_t> file_size_limit) {
-  RunningProgram running = start_program(program, arguments, directory, file_size_limit);
+                      const std::filesystem::path& directory, std::optional<rlim_t> file_size_limit,
+                      const ChildSetup& setup) {
+  RunningProgram running = start_program(program, arguments, directory, file_size_limit, setup);
   return finish(running);
 }
 
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qvlconv-test-XXXXXX").string();
+RunningProgram start_program_in(ProcMode mode, const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                const std::filesystem::path& directory, const ChildSetup& setup) {
+  const std::vector<std::string> command = command_in(mode, program, arguments);
+  return start_program(command[0], {command.begin() + 1, command.end()}, directory, std::nullopt,
+                       setup);
+}
+
+RunResult run_program_in(ProcMode mode, const std::string& program,
+                         const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory, const ChildSetup& setup) {
+  RunningProgram running = start_program_in(mode, program, arguments, directory, setup);
+  return finish(running);
+}
+
+std::vector<ProcMode> proc_modes() {
+  static const bool can_hide = [] {
+    if (kWindowsPrograms) {
+      return false;
+    }
+    const std::vector<std::string> command =
+        command_in(ProcMode::hidden, "test", {"!", "-e", "/proc/self/fd/0"});
+    RunningProgram probe = start_command(command, "/", std::nullopt, {});
+    return collect(probe).status == 0;
+  }();
+  if (can_hide) {
+    return {ProcMode::mounted, ProcMode::hidden};
+  }
+  std::cout << "not tested: runs with /proc hidden (they need root and unshare)\n";
+  return {ProcMode::mounted};
+}
+
+bool wait_until_writing_in(pid_t pid, const std::filesystem::path& directory, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!writing_in(pid, directory)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+ScratchDirectory::ScratchDirectory(const std::filesystem::path& parent) {
+  std::string pattern = (parent / "qvlconv-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }

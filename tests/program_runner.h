@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,10 +39,15 @@ struct RunningProgram {
   int output_fd = -1;  // its standard output
 };
 
+// What a test does in the child process, in the program's directory, just
+// before the program starts (which keeps the process id).
+using ChildSetup = std::function<void()>;
+
 // Starts program (a path) with arguments in directory.
 RunningProgram start_program(const std::string& program, const std::vector<std::string>& arguments,
                              const std::filesystem::path& directory,
-                             std::optional<rlim_t> file_size_limit = std::nullopt);
+                             std::optional<rlim_t> file_size_limit = std::nullopt,
+                             const ChildSetup& setup = {});
 
 inline RunningProgram start_qvlconv(const std::vector<std::string>& arguments,
                                     const std::filesystem::path& directory) {
@@ -55,12 +61,14 @@ RunResult finish(RunningProgram& program);
 // SIGXFSZ ignored, so that writes past it fail.
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::filesystem::path& directory,
-                      std::optional<rlim_t> file_size_limit = std::nullopt);
+                      std::optional<rlim_t> file_size_limit = std::nullopt,
+                      const ChildSetup& setup = {});
 
 inline RunResult run_qvlconv(const std::vector<std::string>& arguments,
                              const std::filesystem::path& directory,
-                             std::optional<rlim_t> file_size_limit = std::nullopt) {
-  return run_program(QVLCONV_PATH, arguments, directory, file_size_limit);
+                             std::optional<rlim_t> file_size_limit = std::nullopt,
+                             const ChildSetup& setup = {}) {
+  return run_program(QVLCONV_PATH, arguments, directory, file_size_limit, setup);
 }
 
 // Runs a program of the build machine, without the launcher, and keeps its
@@ -68,10 +76,33 @@ inline RunResult run_qvlconv(const std::vector<std::string>& arguments,
 RunResult run_native_program(const std::string& program, const std::vector<std::string>& arguments,
                              const std::filesystem::path& directory);
 
+// Where a run makes its files: as the system lets it, and as in a chroot
+// without /proc, where a file without a name could never be given one and
+// the program makes a temporary file with a name. The second needs root: a
+// mount namespace of its own, with an empty file system over the process's
+// /proc/PID/fd.
+enum class ProcMode { mounted, hidden };
+// The modes this machine can run, the first always.
+std::vector<ProcMode> proc_modes();
+// start_program and run_program, in mode.
+RunningProgram start_program_in(ProcMode mode, const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                const std::filesystem::path& directory,
+                                const ChildSetup& setup = {});
+RunResult run_program_in(ProcMode mode, const std::string& program,
+                         const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory, const ChildSetup& setup = {});
+
+// Waits up to seconds for the process to hold a file in directory open for
+// writing (its target, with a name or without); false when it never does.
+bool wait_until_writing_in(pid_t pid, const std::filesystem::path& directory, int seconds);
+
 // A fresh, empty directory that is removed with everything in it.
 class ScratchDirectory {
  public:
-  ScratchDirectory();
+  ScratchDirectory() : ScratchDirectory(std::filesystem::temp_directory_path()) {}
+  // In parent instead of the system's temporary directory.
+  explicit ScratchDirectory(const std::filesystem::path& parent);
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;

@@ -6,10 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <set>
-#include <thread>
 
 #include "e2e_fixtures.h"
 #include "io/byte_order.h"
@@ -161,31 +159,64 @@ TEST(WriteFailure, EveryLimitShortOfTheTargetFailsAndKeepsTheOldTarget) {
   }
 }
 
-TEST(Interrupt, SignalRemovesTheTemporaryTarget) {
+// A signal while qvlconv waits for the rest of a slow source (a FIFO), with
+// its target open: the run ends by that signal and leaves nothing. Where
+// /proc is hidden, the unfinished target has a temporary name until the
+// signal's handler removes it; SIGKILL, which no handler sees, leaves nothing
+// only where the target has no name.
+TEST(Interrupt, SignalLeavesNoFileBehind) {
   if (kWindowsPrograms) {
     GTEST_SKIP() << kNoWindowsForm << "POSIX signals (Ctrl-C: see windows_test.cc)";
   }
   const auto module = large_module();
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE("signal " + std::to_string(signal_number));
-    ScratchDirectory dir;
-    ASSERT_EQ(::mkfifo((dir / "SLOW.MOD").c_str(), 0600), 0);
-    RunningProgram program = start_qvlconv({"SLOW.MOD"}, dir.path());
-    // Opening blocks until qvlconv opens the other end.
-    const int feed = ::open((dir / "SLOW.MOD").c_str(), O_WRONLY);
-    ASSERT_GE(feed, 0);
-    // Half a module: qvlconv is then waiting for the rest.
-    ASSERT_EQ(::write(feed, module.data(), 20000), 20000);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!has_temporary_file(dir) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (const ProcMode mode : proc_modes()) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGKILL}) {
+      if (signal_number == SIGKILL && mode == ProcMode::hidden) {
+        continue;
+      }
+      SCOPED_TRACE("signal " + std::to_string(signal_number) +
+                   (mode == ProcMode::hidden ? ", /proc hidden" : ""));
+      ScratchDirectory dir;
+      ASSERT_EQ(::mkfifo((dir / "SLOW.MOD").c_str(), 0600), 0);
+      RunningProgram program = start_program_in(mode, QVLCONV_PATH, {"SLOW.MOD"}, dir.path());
+      // Opening blocks until qvlconv opens the other end.
+      const int feed = ::open((dir / "SLOW.MOD").c_str(), O_WRONLY);
+      ASSERT_GE(feed, 0);
+      // Half a module: qvlconv is then waiting for the rest.
+      ASSERT_EQ(::write(feed, module.data(), 20000), 20000);
+      ASSERT_TRUE(wait_until_writing_in(program.pid, dir.path(), 10));
+      EXPECT_EQ(has_temporary_file(dir), mode == ProcMode::hidden);
+      ::kill(program.pid, signal_number);
+      const RunResult run = finish(program);
+      ::close(feed);
+      EXPECT_EQ(run.signal, signal_number);
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{"SLOW.MOD"});
     }
-    ASSERT_TRUE(has_temporary_file(dir));
-    ::kill(program.pid, signal_number);
-    const RunResult run = finish(program);
-    ::close(feed);
-    EXPECT_EQ(run.signal, signal_number);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"SLOW.MOD"});
+  }
+}
+
+TEST(Interrupt, LeftoversOfKilledRunsNeverBlockARun) {
+  if (kWindowsPrograms) {
+    GTEST_SKIP() << kNoWindowsForm << "process ids in temporary names";
+  }
+  // Runs before this version named their temporary files after the process
+  // id; in a PID namespace every run is the same process.
+  const auto leave_leftovers = [] {
+    for (int n = 0; n < 150; ++n) {
+      const std::string name =
+          ".qvlconv-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+      ::close(::open(name.c_str(), O_WRONLY | O_CREAT, 0644));
+    }
+  };
+  for (const ProcMode mode : proc_modes()) {
+    SCOPED_TRACE(mode == ProcMode::hidden ? "/proc hidden" : "/proc mounted");
+    ScratchDirectory dir;
+    write_bytes(dir / "SONG.MOD", build::build_module(tiny_song()));
+    const RunResult run =
+        run_program_in(mode, QVLCONV_PATH, {"SONG.MOD"}, dir.path(), leave_leftovers);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(fs::file_size(dir / "SONG.qvl"), 1504U);
+    EXPECT_EQ(dir.entries().size(), 152U);
   }
 }
 

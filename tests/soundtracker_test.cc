@@ -5,13 +5,13 @@
 #include <functional>
 
 #include "e2e_fixtures.h"
-#include "io/input_stream.h"
 #include "largest_module.h"
 #include "player.h"
 #include "program_runner.h"
 #include "protracker/soundtracker.h"
 #include "quarvel/header.h"
 #include "quarvel/layout.h"
+#include "recognise/evidence.h"
 
 namespace qvl::testing {
 namespace {
@@ -156,16 +156,83 @@ const Fixture kFixtures[] = {
     {"tempo", tempo_song, Dialect::ultimate, "Ultimate Soundtracker", "Ultimate Soundtracker 1.8"},
 };
 
-// The rule alone, whatever the signature bytes say.
-bool taken_for_soundtracker(const std::vector<std::uint8_t>& bytes) {
-  if (bytes.size() < kSourceHeaderSize) {
-    return false;
+// What real Soundtracker modules hold, as seen in files from public
+// collections that players read as such modules. Each is built on a song of
+// the table above.
+struct RealFileCase {
+  const char* what;
+  std::function<build::ModuleSpec()> song;
+  std::function<void(std::vector<std::uint8_t>&)> change_bytes;
+};
+
+build::ModuleSpec with_junk_text() {
+  auto spec = ultimate_song();
+  spec.title = "\x13\x88";  // a game's own mark
+  spec.samples[0].name = "niceblok\r\r";
+  spec.samples[1].name = std::string("st-01:strings\0\x7F\x01\xFF", 17);
+  spec.samples[2].name = "hihat1\re\r";
+  spec.samples[3].name = "\xB7";  // a random first byte, then zeros
+  return spec;
+}
+
+build::ModuleSpec with_odd_loops() {
+  auto spec = ultimate_song();
+  // An empty sample whose loop fields were left behind, and played.
+  spec.samples[5].loop_start_words = 20;
+  spec.samples[5].loop_length_words = 10;
+  build::put_cell(spec.patterns[0], 60, 3, build::encode_cell(404, 6, 0, 0));
+  // A loop that ends at byte 9894 of a sample of 5300.
+  build::set_sample_data(spec.samples[1], triangle(5300, 24, 70));
+  build::set_byte_loop(spec.samples[1], 1000, 9894 - 1000);
+  return spec;
+}
+
+// A loop of the given words at the start of the 2400-byte bass.
+std::function<build::ModuleSpec()> with_loop_at_start(std::function<build::ModuleSpec()> song,
+                                                      std::uint32_t words) {
+  return [song, words] {
+    auto spec = song();
+    build::set_byte_loop(spec.samples[0], 0, 2 * words);
+    return spec;
+  };
+}
+
+void add_bytes(std::vector<std::uint8_t>& module, std::initializer_list<std::uint8_t> start,
+               std::size_t count) {
+  const std::size_t end = module.size() + count;
+  module.insert(module.end(), start);
+  module.resize(end, 0x1A);
+}
+
+const RealFileCase kRealFileCases[] = {
+    {"junk in the title and names", with_junk_text, nullptr},
+    {"an empty sample with a loop, a loop past its sample's end", with_odd_loops, nullptr},
+    {"2 bytes behind the samples", ultimate_song,
+     [](auto& module) { add_bytes(module, {0x1A}, 2); }},
+    {"8 KiB of AmigaDOS hunk data behind the samples", middle_song,
+     [](auto& module) {
+       add_bytes(module, {0x00, 0x00, 0x03, 0xEC}, 8192);
+     }},
+    // 6548 bytes less 7 %: the hi-hat and the strings behind their loop.
+    {"7 % of the sample data cut", ultimate_song,
+     [](auto& module) { module.resize(module.size() - module.size() * 7 / 100); }},
+    {"a 2-word loop at the start", with_loop_at_start(ultimate_song, 2), nullptr},
+    {"a 4-word loop at the start", with_loop_at_start(middle_song, 4), nullptr},
+    {"a 5-word loop at the start", with_loop_at_start(ultimate_song, 5), nullptr},
+};
+
+std::vector<std::uint8_t> build_case(const RealFileCase& c) {
+  auto module = build::build_module(c.song());
+  if (c.change_bytes) {
+    c.change_bytes(module);
   }
-  SourceHeader as_31;
-  decode_source_header(std::span(bytes).first<kSourceHeaderSize>(), as_31);
-  InputStream input{std::span(bytes)};
+  return module;
+}
+
+// The 15-sample reading alone, whatever the signature bytes say.
+bool taken_for_soundtracker(const std::vector<std::uint8_t>& bytes) {
   SourceHeader header;
-  return recognise_soundtracker(input, bytes.size(), as_31, header).has_value();
+  return weigh(soundtracker_evidence(bytes, bytes.size(), header)) == Weight::certain;
 }
 
 std::string conversion_report(const std::vector<std::uint8_t>& module) {
@@ -201,6 +268,21 @@ TEST(Soundtracker, EachDialectIsRecognisedAndReported) {
                   "Converting patterns...\n"
                   "Converting samples...\n"
                   "Done.\n");
+  }
+}
+
+TEST(Soundtracker, WhatRealFilesHoldIsTaken) {
+  for (const RealFileCase& c : kRealFileCases) {
+    SCOPED_TRACE(c.what);
+    const auto module = build_case(c);
+    EXPECT_TRUE(taken_for_soundtracker(module));
+    ScratchDirectory dir;
+    write_bytes(dir / "old.mod", module);
+    const RunResult run = run_qvlconv({"old.mod"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("\nThe source is a 15-sample Soundtracker module"), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(run.output.ends_with("\nDone.\n")) << run.output;
   }
 }
 
@@ -279,7 +361,10 @@ TEST(Soundtracker, NotWhenThe31SampleReadingFitsExactly) {
   EXPECT_TRUE(taken_for_soundtracker(cut(27)));
 }
 
-TEST(Soundtracker, NearMissesKeepTodaysReading) {
+// One condition of the rule broken or stretched each: what real files hold
+// is taken, a step beyond it is not, and a file that is not taken is read
+// as a 31-sample module with an unknown signature or refused.
+TEST(Soundtracker, NearMisses) {
   using Spec = build::ModuleSpec;
   using Bytes = std::vector<std::uint8_t>;
   const auto foreign_cells = [](unsigned count) {
@@ -296,20 +381,28 @@ TEST(Soundtracker, NearMissesKeepTodaysReading) {
     bool taken;
   } cases[] = {
       {"as built", nullptr, nullptr, true},
-      {"a control byte in the title", [](Spec& s) { s.title = "old\x01song"; }, nullptr, false},
+      // Text is weak evidence: real files hold junk there.
+      {"a control byte in the title", [](Spec& s) { s.title = "old\x01song"; }, nullptr, true},
       {"a control byte behind the title's end",
        [](Spec& s) { s.title = std::string("old\0\x01", 5); }, nullptr, true},
       {"a byte above 0x7E in a name", [](Spec& s) { s.samples[4].name = "caf\xe9"; }, nullptr,
-       false},
+       true},
       {"a finetune", [](Spec& s) { s.samples[2].finetune = 1; }, nullptr, false},
       {"volume 65", [](Spec& s) { s.samples[2].volume = 65; }, nullptr, false},
+      // The header of a sample without bytes is not looked at.
+      {"finetune and volume 32 without bytes",
+       [](Spec& s) {
+         s.samples[7].finetune = 32;
+         s.samples[7].volume = 32;
+       },
+       nullptr, true},
       {"volume 64", [](Spec& s) { s.samples[2].volume = 64; }, nullptr, true},
       {"a sample of 32769 words",
        [](Spec& s) { build::set_sample_data(s.samples[2], Bytes(65538)); }, nullptr, false},
       {"a sample of 32768 words",
        [](Spec& s) { build::set_sample_data(s.samples[2], Bytes(65536)); }, nullptr, true},
       {"a loop ending behind its sample",
-       [](Spec& s) { build::set_byte_loop(s.samples[1], 602, 600); }, nullptr, false},
+       [](Spec& s) { build::set_byte_loop(s.samples[1], 602, 600); }, nullptr, true},
       {"a loop ending with its sample",
        [](Spec& s) { build::set_byte_loop(s.samples[1], 600, 600); }, nullptr, true},
       {"a loop of one word anywhere", [](Spec& s) { build::set_byte_loop(s.samples[1], 5000, 2); },
@@ -344,9 +437,15 @@ TEST(Soundtracker, NearMissesKeepTodaysReading) {
          }
        },
        nullptr, false},
-      {"one byte more", nullptr, [](Bytes& b) { b.push_back(0); }, false},
-      {"cut by more than a 32nd", nullptr, [](Bytes& b) { b.resize(b.size() - b.size() / 32 - 8); },
-       false},
+      {"one byte more", nullptr, [](Bytes& b) { b.push_back(0); }, true},
+      {"8 KiB more", nullptr, [](Bytes& b) { b.resize(b.size() + 8192, 0x1A); }, true},
+      {"8 KiB and a byte more", nullptr, [](Bytes& b) { b.resize(b.size() + 8193, 0x1A); }, false},
+      // 3900 sample bytes in 6548: an eighth of them (487) is more than a
+      // 32nd of the whole (204).
+      {"cut by an eighth of the sample data", nullptr, [](Bytes& b) { b.resize(b.size() - 487); },
+       true},
+      {"cut by more than an eighth of the sample data", nullptr,
+       [](Bytes& b) { b.resize(b.size() - 488); }, false},
       {"shorter than a header and a pattern", nullptr, [](Bytes& b) { b.resize(1623); }, false},
       {"a pattern named behind the song, not held", [](Spec& s) { s.orders[5] = 2; }, nullptr,
        true},
@@ -484,6 +583,27 @@ TEST(Listening, SoundtrackerModulesSoundTheSameRebuilt) {
       EXPECT_NE(original->size(), rebuilt->size());
       EXPECT_TRUE(*default_tempo == *rebuilt);
     }
+  }
+}
+
+// The player reads each as a Soundtracker module and renders it exactly as
+// it renders the module rebuilt from the target.
+TEST(Listening, WhatRealFilesHoldSoundsAsThePlayerReadsIt) {
+  if (!player_installed()) {
+    GTEST_SKIP() << "openmpt123 is not installed (Debian package openmpt123)";
+  }
+  for (const RealFileCase& c : kRealFileCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    write_bytes(dir / "old.mod", build_case(c));
+    ASSERT_EQ(run_qvlconv({"old.mod"}, dir.path()).status, 0);
+    ASSERT_EQ(run_program(QVL2MOD_PATH, {"old.qvl", "rebuilt.mod"}, dir.path()).status, 0);
+    EXPECT_EQ(player_info(dir / "old.mod", "Type.......: "), "stk (Soundtracker)");
+    const auto original = render_with_player(dir / "old.mod");
+    const auto rebuilt = render_with_player(dir / "rebuilt.mod");
+    ASSERT_TRUE(original && rebuilt);
+    ASSERT_GT(original->size(), 44100U * 4);
+    EXPECT_TRUE(*original == *rebuilt);
   }
 }
 

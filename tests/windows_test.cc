@@ -89,6 +89,29 @@ TEST(WindowsNames, AnyUnicodeNameWorks) {
   }
 }
 
+TEST(WindowsTarget, AReadOnlyFileIsRefusedBeforeAnyWork) {
+  // Windows moves no file over a read-only one; wine shows a file without
+  // write permission as read-only.
+  ScratchDirectory dir;
+  write_bytes(dir / "song.mod", build::build_module(tiny_song()));
+  ASSERT_EQ(run_qvlconv({"song.mod"}, dir.path()).status, 0);
+  const std::vector<std::uint8_t> kept = {'k', 'e', 'p', 't'};
+  write_bytes(dir / "out.mod", kept);
+  for (const char* name : {"song.qvl", "out.mod"}) {
+    fs::permissions(dir / name, fs::perms::owner_read);
+  }
+  const auto qvl = read_bytes(dir / "song.qvl");
+  RunResult run = run_qvlconv({"song.mod"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, std::string(kBanner) + "Can't open song.qvl!\n");
+  run = run_program(QVL2MOD_PATH, {"song.qvl", "out.mod"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "Can't open out.mod!\n");
+  EXPECT_EQ(read_bytes(dir / "song.qvl"), qvl);
+  EXPECT_EQ(read_bytes(dir / "out.mod"), kept);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.mod", "song.mod", "song.qvl"}));
+}
+
 TEST(WindowsInterrupt, CtrlCRemovesTheTemporaryTarget) {
   // wine hands SIGINT to the program as Ctrl-C, and reports the low byte
   // of its exit code, STATUS_CONTROL_C_EXIT (0xC000013A).

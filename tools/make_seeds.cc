@@ -82,13 +82,19 @@ Seeds protracker_seeds() {
   swapped.swapped_start = true;
   seeds.emplace_back("swapped-words.mod", swapped);
 
+  ModuleSpec undefined = base();  // values that players give no meaning to
+  undefined.song_length = 0;
+  undefined.samples[0].finetune = 20;
+  undefined.samples[1].volume = 65;
+  seeds.emplace_back("undefined-values.mod", undefined);
+
   ModuleSpec empty;  // nothing but a header and one pattern
   empty.patterns.resize(1);
   seeds.emplace_back("empty.mod", empty);
 
   // 15-sample modules: one of the first tracker's effects with a tempo byte,
-  // one of the later effects with a loop from an odd byte, and one whose loop
-  // ends behind its sample, which is no such module.
+  // one of the later effects with a loop from an odd byte, and one with a
+  // finetune, which no Soundtracker wrote, so it is no such module.
   ModuleSpec ultimate = base();
   ultimate.fifteen_samples = true;
   ultimate.tempo = 100;
@@ -108,9 +114,9 @@ Seeds protracker_seeds() {
   late.patterns[1][2] = 0x0D;  // a pattern break at row 0
   late.patterns[1][3] = 0x10;
   seeds.emplace_back("soundtracker-late.mod", late);
-  ModuleSpec loop_past_end = late;
-  qvl::build::set_byte_loop(loop_past_end.samples[1], 41, 30);
-  seeds.emplace_back("not-soundtracker.mod", loop_past_end);
+  ModuleSpec finetuned = late;
+  finetuned.samples[1].finetune = 1;
+  seeds.emplace_back("not-soundtracker.mod", finetuned);
 
   Seeds modules;
   for (const auto& [name, spec] : seeds) {
@@ -177,6 +183,14 @@ Seeds quarvel_seeds() {
           {"long-song", [](auto& qvl) { qvl[qvl::kSongInfoOffset] = 200; }},
           {"bad-filler", [](auto& qvl) { qvl[qvl::kOrderBlockOffset + qvl::kOrderCount] = 9; }},
           {"bad-note", [](auto& qvl) { qvl[qvl::kTargetHeaderSize] = 37; }},
+          {"undefined-values",
+           [](auto& qvl) {
+             qvl[qvl::kSongInfoOffset] = 0;
+             edit_record(qvl, 0, [](auto& r) {
+               r.finetune = 200;
+               r.volume = 99;
+             });
+           }},
       };
   for (const auto& [name, damage] : damages) {
     std::vector<std::uint8_t> damaged = plain;

@@ -1,6 +1,7 @@
 #include "commands/quarvel_input.h"
 
 #include "io/input_stream.h"
+#include "protracker/signature.h"
 #include "quarvel/layout.h"
 
 namespace qvl {
@@ -11,15 +12,27 @@ std::optional<std::vector<std::uint8_t>> read_quarvel_input(const OpenedFile& so
   InputStream input(source.fd.get());
   std::vector<std::uint8_t> bytes = read_up_to(input, kLargestQuarvelSize + 1);
   if (input.error() != 0) {
-    report.say("Can't read %s!\n", input_name.c_str());
+    report.say("Can't read %s!\n", shown_name(input_name).c_str());
     return std::nullopt;
   }
   if (bytes.size() > kLargestQuarvelSize) {
-    report.say("%s is too long for a Quarvel module: more than %zu bytes!\n", input_name.c_str(),
-               kLargestQuarvelSize);
+    if (!refused_as_protracker(bytes, input_name, report)) {
+      report.say("%s is too long for a Quarvel module: more than %zu bytes!\n",
+                 shown_name(input_name).c_str(), kLargestQuarvelSize);
+    }
     return std::nullopt;
   }
   return bytes;
+}
+
+bool refused_as_protracker(std::span<const std::uint8_t> bytes, const std::string& input_name,
+                           Report& report) {
+  if (!holds_known_signature(bytes)) {
+    return false;
+  }
+  report.say("%s is a ProTracker module, not a Quarvel module; convert it with qvlconv!\n",
+             shown_name(input_name).c_str());
+  return true;
 }
 
 }  // namespace qvl

@@ -15,6 +15,31 @@
 
 namespace qvl {
 
+namespace {
+
+// What the rebuilt module holds in place of what the Quarvel module broke.
+void warn_about_repairs(Report& report, const RebuiltModule& rebuilt) {
+  if (rebuilt.bad_notes == 1) {
+    report.say("Warning: 1 note number above 36 was written as no note\n");
+  } else if (rebuilt.bad_notes != 0) {
+    report.say("Warning: %zu note numbers above 36 were written as no note\n", rebuilt.bad_notes);
+  }
+  if (rebuilt.bad_effects == 1) {
+    report.say("Warning: 1 effect number above 15 was written as no effect\n");
+  } else if (rebuilt.bad_effects != 0) {
+    report.say("Warning: %zu effect numbers above 15 were written as no effect\n",
+               rebuilt.bad_effects);
+  }
+  if (rebuilt.missing_bytes == 1) {
+    report.say("Warning: 1 byte missing behind the end of the file was written as silence\n");
+  } else if (rebuilt.missing_bytes != 0) {
+    report.say("Warning: %zu bytes missing behind the end of the file were written as silence\n",
+               rebuilt.missing_bytes);
+  }
+}
+
+}  // namespace
+
 std::string default_module_name(const std::string& input_name) {
   return song_stem(input_name) + ".mod";
 }
@@ -33,14 +58,28 @@ int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
   if (!source.fd.valid()) {
     return kStatusRefused;
   }
-  if (!output_given && path_exists(output_name)) {
-    report.say("%s exists; name it as OUT to replace it!\n", output_name.c_str());
+  // The default name never replaces anything. A named OUT replaces a
+  // regular file, and a FIFO or a device (/dev/null, /dev/stdout) is
+  // written into, as the user means by naming one.
+  const auto refuse_existing = [&] {
+    report.say("%s exists; name it as OUT to replace it!\n", shown_name(output_name).c_str());
     return kStatusRefused;
-  }
+  };
   ReplacingFile target;
-  if (!target.create(output_name)) {
-    report.say("Can't open %s!\n", output_name.c_str());
-    return kStatusRefused;
+  switch (target.create(output_name,
+                        {.keep_existing = !output_given, .write_into_devices = output_given})) {
+    case Placed::done:
+      break;
+    case Placed::name_taken:
+      return refuse_existing();
+    case Placed::failed:
+      report.say("Can't open %s!\n", shown_name(output_name).c_str());
+      return kStatusRefused;
+  }
+  // The module's bytes alone go where the report would (`qvl2mod x.qvl
+  // /dev/stdout | xxd`); the report goes to standard error instead.
+  if (target.writes_into(console)) {
+    report = Report(stderr);
   }
   const auto input = read_quarvel_input(source, input_name, report);
   if (!input) {
@@ -49,35 +88,33 @@ int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
   const std::vector<std::uint8_t>& bytes = *input;
   QuarvelModule module;
   if (!read_quarvel_module(bytes, module)) {
-    report.say("%s is not a Quarvel module!\n", input_name.c_str());
+    report.say("%s is not a Quarvel module!\n", shown_name(input_name).c_str());
     return kStatusRefused;
   }
   if (!check_quarvel_module(bytes, module).empty()) {
+    if (refused_as_protracker(bytes, input_name, report)) {
+      return kStatusRefused;
+    }
     report.say(
         "Warning: %s does not match its own layout (qvlinfo lists how); rebuilding what "
         "it holds\n",
-        input_name.c_str());
+        shown_name(input_name).c_str());
   }
   const RebuiltModule rebuilt = rebuild_protracker_module(bytes, module);
-  if (rebuilt.bad_notes != 0) {
-    report.say("Warning: %zu note numbers above 36 were written as no note\n", rebuilt.bad_notes);
-  }
-  if (rebuilt.bad_effects != 0) {
-    report.say("Warning: %zu effect numbers above 15 were written as no effect\n",
-               rebuilt.bad_effects);
-  }
-  if (rebuilt.missing_bytes != 0) {
-    report.say("Warning: %zu bytes missing behind the end of the file were written as silence\n",
-               rebuilt.missing_bytes);
-  }
+  warn_about_repairs(report, rebuilt);
 
   OutputStream output(target.fd());
   output.write(rebuilt.bytes);
-  if (!output.flush() || !target.commit()) {
-    report.say("Can't write %s!\n", output_name.c_str());
+  const Placed placed = output.flush() ? target.commit() : Placed::failed;
+  if (placed == Placed::name_taken) {
+    // Another run made a file of the default name meanwhile.
+    return refuse_existing();
+  }
+  if (placed == Placed::failed) {
+    report.say("Can't write %s!\n", shown_name(output_name).c_str());
     return kStatusWriteFailed;
   }
-  report.say("Wrote %s\n", output_name.c_str());
+  report.say("Wrote %s\n", shown_name(output_name).c_str());
   return kStatusSuccess;
 }
 

@@ -16,6 +16,32 @@
 #include "protracker/layout.h"
 
 namespace qvl {
+namespace {
+
+// Why the source was refused: what it is, as far as that is known.
+void say_refused(Report& report, const std::string& input_name, const Recognition& source) {
+  const std::string shown = shown_name(input_name);
+  switch (source.kind) {
+    case SourceKind::other_channels:
+      report.say("%s has %d channels; only modules of 1 to 4 channels can be converted!\n",
+                 shown.c_str(), static_cast<int>(source.channels));
+      return;
+    case SourceKind::quarvel:
+    case SourceKind::other_format:
+      report.say("%s is %s, not a ProTracker module!\n", shown.c_str(), source.name);
+      return;
+    case SourceKind::packed:
+      report.say("%s is packed with %s; unpack it first!\n", shown.c_str(), source.name);
+      return;
+    case SourceKind::protracker:
+    case SourceKind::soundtracker:
+    case SourceKind::not_a_module:
+      break;
+  }
+  report.say("%s is not a ProTracker module!\n", shown.c_str());
+}
+
+}  // namespace
 
 int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   Report report(console);
@@ -34,23 +60,25 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   if (!source.fd.valid()) {
     return kStatusRefused;
   }
+  // The target replaces a regular file of its name, never anything else.
   ReplacingFile target;
-  if (!target.create(output_name)) {
-    report.say("Can't open %s!\n", output_name.c_str());
+  if (target.create(output_name, TargetRules{}) != Placed::done) {
+    report.say("Can't open %s!\n", shown_name(output_name).c_str());
     return kStatusRefused;
   }
 
-  // How many patterns a module holds can depend on its size, which only a
-  // regular file tells before it is read. Any other source (a pipe, a
-  // device) is read into memory first, as far as the largest module
-  // reaches and one byte on, so that it converts as a file of the same bytes.
+  // What a source is, and how many patterns a module holds, depend on its
+  // size, which only a regular file tells before it is read. Any other
+  // source (a pipe, a device) is read into memory first, as far as the
+  // largest module reaches and one byte on, so that it is recognised and
+  // converted as a file of the same bytes.
   InputStream file_input(source.fd.get());
   std::vector<std::uint8_t> streamed;
-  std::optional<std::uint64_t> source_size = source.regular_size;
-  if (!source_size) {
+  std::uint64_t source_size = source.regular_size.value_or(0);
+  if (!source.regular_size) {
     streamed = read_up_to(file_input, kLargestModuleSize + 1);
     if (file_input.error() != 0) {
-      report.say("Can't read %s!\n", input_name.c_str());
+      report.say("Can't read %s!\n", shown_name(input_name).c_str());
       return kStatusRefused;
     }
     source_size = streamed.size();
@@ -62,22 +90,18 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   switch (conversion.outcome) {
     case Outcome::converted:
       break;
-    case Outcome::not_a_module:
-      report.say("%s is not a ProTracker module!\n", input_name.c_str());
-      return kStatusRefused;
-    case Outcome::other_channels:
-      report.say("%s has %d channels; only modules of 1 to 4 channels can be converted!\n",
-                 input_name.c_str(), conversion.channels);
+    case Outcome::refused:
+      say_refused(report, input_name, conversion.source);
       return kStatusRefused;
     case Outcome::read_failed:
-      report.say("Can't read %s!\n", input_name.c_str());
+      report.say("Can't read %s!\n", shown_name(input_name).c_str());
       return kStatusRefused;
     case Outcome::write_failed:
-      report.say("Can't write %s!\n", output_name.c_str());
+      report.say("Can't write %s!\n", shown_name(output_name).c_str());
       return kStatusWriteFailed;
   }
-  if (!output.flush() || !target.commit()) {
-    report.say("Can't write %s!\n", output_name.c_str());
+  if (!output.flush() || target.commit() != Placed::done) {
+    report.say("Can't write %s!\n", shown_name(output_name).c_str());
     return kStatusWriteFailed;
   }
   report.say("Done.\n");

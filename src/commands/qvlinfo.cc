@@ -1,5 +1,6 @@
 #include "commands/qvlinfo.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,13 @@
 namespace qvl {
 namespace {
 
+// A damaged file can break its layout in hundreds of places; the first few
+// tell what it is, and a screenful of them would bury the listing.
+constexpr std::size_t kMostProblemsShown = 10;
+
 void show_module(Report& report, const std::string& name, std::size_t size,
                  const QuarvelModule& module) {
-  report.say("Quarvel module %s, %zu bytes\n", name.c_str(), size);
+  report.say("Quarvel module %s, %zu bytes\n", shown_name(name).c_str(), size);
   report.say("Song length: %d\n", module.song.song_length);
   report.say("Highest pattern: %d\n", module.song.highest_pattern);
   std::string orders;
@@ -49,7 +54,7 @@ int run_qvlinfo(int argc, const char* const* argv, std::FILE* console) {
   const std::string name = argv[1];
   const OpenedFile file = open_for_reading(name);
   if (!file.fd.valid()) {
-    report.say("Can't open %s!\n", name.c_str());
+    report.say("Can't open %s!\n", shown_name(name).c_str());
     return kStatusRefused;
   }
   const auto input = read_quarvel_input(file, name, report);
@@ -59,19 +64,33 @@ int run_qvlinfo(int argc, const char* const* argv, std::FILE* console) {
   const std::vector<std::uint8_t>& bytes = *input;
   QuarvelModule module;
   if (!read_quarvel_module(bytes, module)) {
-    report.say("%s is too short for a Quarvel module: %zu bytes, and its header alone has 448!\n",
-               name.c_str(), bytes.size());
+    if (bytes.size() == 1) {
+      report.say("%s is too short for a Quarvel module: 1 byte, and its header alone has 448!\n",
+                 shown_name(name).c_str());
+    } else {
+      report.say("%s is too short for a Quarvel module: %zu bytes, and its header alone has 448!\n",
+                 shown_name(name).c_str(), bytes.size());
+    }
+    return kStatusRefused;
+  }
+  std::vector<std::string> problems = check_quarvel_module(bytes, module);
+  if (!problems.empty() && refused_as_protracker(bytes, name, report)) {
     return kStatusRefused;
   }
   show_module(report, name, bytes.size(), module);
-  const std::vector<std::string> problems = check_quarvel_module(bytes, module);
+  const std::vector<std::string> values = check_quarvel_values(module);
+  problems.insert(problems.end(), values.begin(), values.end());
   if (problems.empty()) {
     report.say("OK\n");
     return kStatusSuccess;
   }
   report.say("Problems:\n");
-  for (const std::string& problem : problems) {
-    report.say("  %s\n", problem.c_str());
+  const std::size_t shown = std::min(problems.size(), kMostProblemsShown);
+  for (std::size_t i = 0; i < shown; ++i) {
+    report.say("  %s\n", problems[i].c_str());
+  }
+  if (problems.size() > shown) {
+    report.say("  and %zu more\n", problems.size() - shown);
   }
   return kStatusRefused;
 }

@@ -1,5 +1,8 @@
 #include "convert/mod_to_qvl.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "convert/patterns.h"
 #include "convert/placement.h"
 #include "convert/samples.h"
@@ -7,7 +10,6 @@
 #include "convert/target_header.h"
 #include "protracker/header.h"
 #include "protracker/signature.h"
-#include "protracker/soundtracker.h"
 #include "quarvel/layout.h"
 
 namespace qvl {
@@ -24,14 +26,33 @@ std::optional<Outcome> stream_failure(const InputStream& input, const OutputStre
   return std::nullopt;
 }
 
-void warn_about_header(Report& report, const SourceHeader& header, SignatureKind kind) {
-  if (kind == SignatureKind::unknown) {
+void warn_about_header(Report& report, const Recognition& source) {
+  if (!source.known_signature) {
     report.say("Warning: unknown signature \"%s\"; converting as a 4-channel module\n",
-               describe_signature(header.signature).c_str());
+               describe_signature(source.header.signature).c_str());
   }
-  if (header.song_length > kOrderCount) {
+  if (source.header.song_length > kOrderCount) {
     report.say("Warning: song length %d is more than 128; converting 128 positions\n",
-               header.song_length);
+               source.header.song_length);
+  }
+}
+
+// Bytes that players give no meaning to are copied as they are, and said
+// once each, as qvlinfo lists them.
+void warn_about_values(Report& report, const SourceHeader& header) {
+  if (header.song_length == 0) {
+    report.say("Warning: song length 0 names no position to play\n");
+  }
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    const SampleHeader& sample = header.samples[i];
+    if (sample.finetune > kHighestFinetune) {
+      report.say("Warning: sample %d has finetune %d; players use only values 0 to 15\n",
+                 static_cast<int>(i + 1), sample.finetune);
+    }
+    if (sample.volume > kHighestVolume) {
+      report.say("Warning: sample %d has volume %d; players use only values 0 to 64\n",
+                 static_cast<int>(i + 1), sample.volume);
+    }
   }
 }
 
@@ -60,39 +81,25 @@ void report_soundtracker(Report& report, const SoundtrackerModule& module) {
   }
 }
 
-// Reads the source's header, 31-sample or 15-sample, and leaves the input at
-// the first pattern. A file with no signature this program knows may be a
-// 15-sample module, which needs the file's size to be told apart.
-std::optional<Outcome> read_header(InputStream& input, std::optional<std::uint64_t> source_size,
-                                   SourceHeader& header, SignatureInfo& signature,
-                                   std::optional<SoundtrackerModule>& soundtracker) {
-  const std::span<const std::uint8_t> front = input.peek(kSourceHeaderSize);
+// Decides what the source is from its first bytes, peeked, not consumed.
+// At least one byte is asked for, so that a source that cannot be read at
+// all (a file that claims no size, such as /proc/self/mem) says so.
+std::optional<Recognition> recognise_input(InputStream& input, std::uint64_t source_size) {
+  static_assert(kRecognitionFront <= InputStream::kBlockSize);
+  const std::uint64_t wanted = std::clamp<std::uint64_t>(source_size, 1, kRecognitionFront);
+  const std::span<const std::uint8_t> front = input.peek(static_cast<std::size_t>(wanted));
   if (input.error() != 0) {
-    return Outcome::read_failed;
+    return std::nullopt;
   }
-  if (front.size() < kSourceHeaderSize) {
-    return Outcome::not_a_module;
-  }
-  decode_source_header(front.first<kSourceHeaderSize>(), header);
-  signature = classify_signature(header.signature);
-  if (signature.kind == SignatureKind::unknown && source_size.has_value()) {
-    SourceHeader fifteen;
-    soundtracker = recognise_soundtracker(input, *source_size, header, fifteen);
-    if (input.error() != 0) {
-      return Outcome::read_failed;
-    }
-    if (soundtracker.has_value()) {
-      header = fifteen;
-      return std::nullopt;
-    }
-  }
-  input.consume(kSourceHeaderSize);
-  if (signature.kind == SignatureKind::other_channels) {
-    return Outcome::other_channels;
-  }
-  input.skip(header.layout.pattern_offset - kSourceHeaderSize);
-  header.highest_pattern = choose_highest_pattern(header, source_size);
-  return std::nullopt;
+  return recognise_source(front, source_size);
+}
+
+// Leaves the input at the first pattern: the header is in the peeked
+// front, and the bytes some trackers write behind it may not be.
+void skip_header(InputStream& input, const SourceHeader& header) {
+  const std::size_t in_front = std::min(header.layout.pattern_offset, kSourceHeaderSize);
+  input.consume(in_front);
+  input.skip(header.layout.pattern_offset - in_front);
 }
 
 void warn_about_placements(Report& report, const SamplePlacements& placements,
@@ -111,23 +118,28 @@ void warn_about_placements(Report& report, const SamplePlacements& placements,
 
 }  // namespace
 
-Conversion convert_module(InputStream& input, OutputStream& output,
-                          std::optional<std::uint64_t> source_size, Report& report) {
-  SourceHeader header;
-  SignatureInfo signature;
-  std::optional<SoundtrackerModule> soundtracker;
-  if (const auto refused = read_header(input, source_size, header, signature, soundtracker)) {
-    return {*refused, static_cast<int>(signature.layout.channels)};
+Conversion convert_module(InputStream& input, OutputStream& output, std::uint64_t source_size,
+                          Report& report) {
+  const std::optional<Recognition> recognised = recognise_input(input, source_size);
+  if (!recognised) {
+    return {Outcome::read_failed, {}};
   }
+  const Recognition& source = *recognised;
+  if (source.kind != SourceKind::protracker && source.kind != SourceKind::soundtracker) {
+    return {Outcome::refused, source};
+  }
+  SourceHeader header = source.header;
+  skip_header(input, header);
   report_source_header(report, header);
   std::optional<SoundtrackerDialect> dialect;
-  if (soundtracker.has_value()) {
-    report_soundtracker(report, *soundtracker);
-    dialect = soundtracker->dialect;
+  if (source.kind == SourceKind::soundtracker) {
+    report_soundtracker(report, source.soundtracker);
+    dialect = source.soundtracker.dialect;
     keep_heard_loops(header);
   } else {
-    warn_about_header(report, header, signature.kind);
+    warn_about_header(report, source);
   }
+  warn_about_values(report, header);
 
   report.say("Converting sample data...\n");
   SamplePlacements placements;
@@ -136,29 +148,31 @@ Conversion convert_module(InputStream& input, OutputStream& output,
   write_sample_table(output, header, placements);
   write_song_info(output, header);
   if (const auto failure = stream_failure(input, output)) {
-    return {*failure};
+    return {*failure, source};
   }
 
   report.say("Converting patterns...\n");
   write_order_block(output, header);
   const std::uint32_t off_table = convert_patterns(input, output, header, dialect);
-  if (off_table != 0) {
+  if (off_table == 1) {
+    report.say("Warning: 1 note has a period off the note table; it got the nearest note\n");
+  } else if (off_table != 0) {
     report.say("Warning: %u notes have periods off the note table; each got the nearest note\n",
                static_cast<unsigned>(off_table));
   }
   if (const auto failure = stream_failure(input, output)) {
-    return {*failure};
+    return {*failure, source};
   }
 
   report.say("Converting samples...\n");
   write_sample_data(input, output, header, placements);
   if (const auto failure = stream_failure(input, output)) {
-    return {*failure};
+    return {*failure, source};
   }
   if (input.ended()) {
     report.say("Warning: the source ends early; the missing bytes were converted as silence\n");
   }
-  return {Outcome::converted};
+  return {Outcome::converted, source};
 }
 
 }  // namespace qvl

@@ -1,35 +1,35 @@
-// One conversion from an open source to an open target, in the fixed order
-// of the target's layout: source header, sample placements, target header,
-// patterns, samples. It prints the report and every warning, but neither
-// the banner nor "Done.", which belong to the command.
+// One conversion from an open source to an open target: what the source
+// is, then, in the fixed order of the target's layout, sample placements,
+// target header, patterns, samples. It prints the report and every warning,
+// but neither the banner, "Done." nor why a source is refused, which belong
+// to the command.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "io/input_stream.h"
 #include "io/output_stream.h"
 #include "io/report.h"
+#include "recognise/recognise.h"
 
 namespace qvl {
 
 enum class Outcome {
-  converted,       // the whole target was handed to the output stream
-  not_a_module,    // the source ends inside its 1084-byte header
-  other_channels,  // the signature names more than 4 channels, or none
-  read_failed,     // reading the source failed (not its end)
-  write_failed,    // writing the target failed
+  converted,     // the whole target was handed to the output stream
+  refused,       // the source is nothing this program converts: source says what it is
+  read_failed,   // reading the source failed (not its end)
+  write_failed,  // writing the target failed
 };
 
 struct Conversion {
   Outcome outcome = Outcome::converted;
-  int channels = 4;  // for other_channels
+  Recognition source;  // what the source was recognised as
 };
 
-// source_size is the size of a regular source file, when known; it lets a
-// file that holds only the patterns its song plays be read as such. The
-// output is not flushed.
-Conversion convert_module(InputStream& input, OutputStream& output,
-                          std::optional<std::uint64_t> source_size, Report& report);
+// Recognises the source, a file or a stream of source_size bytes, and
+// converts it if it is a module this program converts. Nothing is written
+// to the output before that is decided. The output is not flushed.
+Conversion convert_module(InputStream& input, OutputStream& output, std::uint64_t source_size,
+                          Report& report);
 
 }  // namespace qvl

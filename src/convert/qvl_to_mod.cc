@@ -112,17 +112,22 @@ RebuiltModule rebuild_protracker_module(std::span<const std::uint8_t> qvl,
   }
 
   for (const QuarvelSample& sample : module.samples) {
-    // The file holds the sample last byte first and unsigned, so the bytes
-    // behind the file's end are the first of the sample's.
-    const std::size_t end = sample.offset + sample.stored_length;
-    const std::size_t held_end = std::min(end, qvl.size());
-    const std::size_t held = held_end > sample.offset ? held_end - sample.offset : 0;
-    const std::size_t missing = sample.stored_length - held;
-    rebuilt.missing_bytes += missing;
-    store_reversed_unsigned(qvl.data() + held_end - held, held, out.data() + to + missing);
+    rebuilt.missing_bytes += rebuild_sample_bytes(qvl, sample, out.data() + to);
     to += rebuilt_length(sample);
   }
   return rebuilt;
+}
+
+std::size_t rebuild_sample_bytes(std::span<const std::uint8_t> qvl, const QuarvelSample& sample,
+                                 std::uint8_t* out) {
+  // The file holds the sample last byte first and unsigned, so the bytes
+  // behind the file's end are the first of the sample's.
+  const std::size_t end = sample.offset + sample.stored_length;
+  const std::size_t held_end = std::min(end, qvl.size());
+  const std::size_t held = held_end > sample.offset ? held_end - sample.offset : 0;
+  const std::size_t missing = sample.stored_length - held;
+  store_reversed_unsigned(qvl.data() + held_end - held, held, out + missing);
+  return missing;
 }
 
 }  // namespace qvl

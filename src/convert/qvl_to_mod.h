@@ -28,4 +28,10 @@ struct RebuiltModule {
 RebuiltModule rebuild_protracker_module(std::span<const std::uint8_t> qvl,
                                         const QuarvelModule& module);
 
+// Writes one sample's stored bytes into out (room for its stored length) as
+// a ProTracker module holds them: signed, first byte first. Bytes that lie
+// behind the end of qvl are left as out had them; returns how many.
+std::size_t rebuild_sample_bytes(std::span<const std::uint8_t> qvl, const QuarvelSample& sample,
+                                 std::uint8_t* out);
+
 }  // namespace qvl

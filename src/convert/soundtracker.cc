@@ -68,6 +68,32 @@ Effect translate_later(Effect effect, SoundtrackerDialect dialect) {
   }
 }
 
+// ProTracker's "no loop": a loop of one word.
+constexpr std::uint32_t kNoLoopLength = 2;
+
+// The longest loop that, at the start of a longer sample, players take for
+// none: the sample plays once, whole. Five words and more loop.
+constexpr std::uint32_t kLongestIgnoredLoop = 8;
+
+// The loop as a Soundtracker's player plays it: it ends with its sample at
+// the latest (at the last whole word, as a target's loop counts words from
+// a loop start that may be odd), and one that starts behind the sample's
+// end (an empty sample's, too) is none.
+void fit_loop(SampleHeader& sample) {
+  if (!has_loop(sample)) {
+    return;
+  }
+  if (sample.loop_start >= sample.length) {
+    sample.loop_length = kNoLoopLength;
+    return;
+  }
+  sample.loop_length = std::min(sample.loop_length, (sample.length - sample.loop_start) & ~1U);
+  if (sample.loop_start == 0 && sample.loop_length <= kLongestIgnoredLoop &&
+      sample.length > sample.loop_length) {
+    sample.loop_length = kNoLoopLength;
+  }
+}
+
 }  // namespace
 
 void translate_effects(std::span<std::uint8_t> target_cells, SoundtrackerDialect dialect) {
@@ -87,6 +113,7 @@ void translate_effects(std::span<std::uint8_t> target_cells, SoundtrackerDialect
 
 void keep_heard_loops(SourceHeader& header) {
   for (SampleHeader& sample : header.samples) {
+    fit_loop(sample);
     if (has_loop(sample)) {
       sample.unheard = std::min(sample.loop_start, sample.length);
       sample.length -= sample.unheard;

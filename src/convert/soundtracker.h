@@ -16,7 +16,10 @@ void translate_effects(std::span<std::uint8_t> target_cells, SoundtrackerDialect
 
 // A looping sample is played from its loop start on, so the bytes before it
 // are never heard: they become unheard bytes, read and dropped, and the loop
-// starts the kept sample. Any other keeps its loop start in whole words.
+// starts the kept sample. A loop ends with its sample at the latest; one
+// that starts behind the sample's end, and one of 2 to 4 words at the start
+// of a longer sample, are none. A sample without a loop keeps its loop
+// start in whole words.
 void keep_heard_loops(SourceHeader& header);
 
 }  // namespace qvl

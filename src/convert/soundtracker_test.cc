@@ -66,6 +66,37 @@ TEST(SoundtrackerLoops, LoopingSamplesKeepWhatIsHeard) {
   EXPECT_EQ(total_sample_length(header), 2000U);
 }
 
+// Loops as a Soundtracker's player plays them: length, loop start and
+// loop length in bytes, before and after.
+TEST(SoundtrackerLoops, LoopsAsThePlayerPlaysThem) {
+  const struct {
+    const char* what;
+    SampleHeader sample;
+    std::uint32_t unheard, length, loop_length;  // loop_length 2: none
+  } cases[] = {
+      {"a loop past the sample's end ends with it", build::sample(5300, 1000, 8894), 1000, 4300,
+       4300},
+      {"...at the last whole word from an odd start", build::sample(1000, 301, 800), 301, 699,
+       698},
+      {"a loop from behind the end is none", build::sample(100, 100, 20), 0, 100, 2},
+      {"an empty sample's loop is none", build::sample(0, 20, 20), 0, 0, 2},
+      {"a 2-word loop at the start is none", build::sample(2400, 0, 4), 0, 2400, 2},
+      {"a 4-word loop at the start is none", build::sample(2400, 0, 8), 0, 2400, 2},
+      {"a 5-word loop at the start loops", build::sample(2400, 0, 10), 0, 2400, 10},
+      {"a 4-word loop elsewhere loops", build::sample(2400, 2, 8), 2, 2398, 8},
+      {"a 4-word loop over the whole sample loops", build::sample(8, 0, 8), 0, 8, 8},
+  };
+  for (const auto& c : cases) {
+    SourceHeader header;
+    header.samples[0] = c.sample;
+    keep_heard_loops(header);
+    const SampleHeader& kept = header.samples[0];
+    EXPECT_EQ(kept.unheard, c.unheard) << c.what;
+    EXPECT_EQ(kept.length, c.length) << c.what;
+    EXPECT_EQ(kept.loop_length, c.loop_length) << c.what;
+  }
+}
+
 // The patterns' evidence, one pattern per case, on a header with disk names.
 TEST(SoundtrackerDialect, ChosenByTheEvidence) {
   const auto pattern_with = [](std::initializer_list<std::array<std::uint8_t, 3>> cells) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,11 +65,39 @@ OpenedFile open_for_reading(const std::string& path);
 // True when path names the file of identity, through any name or link.
 bool names_same_file(const std::string& path, const FileIdentity& identity);
 
-// True when something of that name exists, a dangling link included.
-bool path_exists(const std::string& path);
+// What a name leads to, seen before a file is written under it.
+enum class NodeKind {
+  none,     // nothing: a file may be created under the name
+  regular,  // a regular file
+  directory,
+  fifo,
+  character_device,  // a terminal, /dev/null
+  other,             // a socket, a block device
+  unusable,          // the name can't be used: too long for its file system,
+                     // a dangling link or a loop of links, a directory part
+                     // that is no directory or can't be searched
+};
 
-// True when path is a directory itself (not a link to one).
-bool is_directory(const std::string& path);
+// The owner, group and permission bits of a file.
+struct FileProtection {
+  std::uint32_t mode = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+};
+
+struct NodeStatus {
+  // Something has the name itself, a dangling link included.
+  bool name_taken = false;
+  // What the name leads to, symbolic links followed.
+  NodeKind kind = NodeKind::none;
+  // The regular file's own name, symbolic links resolved; otherwise the name
+  // as given.
+  std::string file;
+  // For a regular file: whether this user may write it, and its protection.
+  bool writable = false;
+  FileProtection protection;
+};
+NodeStatus inspect_node(const std::string& path);
 
 // The outcome of one read or write: bytes moved, and the error number of a
 // failure (0 for none). A read of 0 bytes without an error is the end.
@@ -81,22 +110,56 @@ struct IoResult {
 IoResult read_some(int fd, std::span<std::uint8_t> into);
 IoResult write_some(int fd, std::span<const std::uint8_t> bytes);
 
+// How putting a file under a name went: name_taken tells a name in use from
+// any other failure.
+enum class Placed { done, name_taken, failed };
+
 // A file created under a name that nothing had, with the permissions a new
-// file gets. name_taken tells a name in use from any other failure.
+// file gets.
 struct CreatedFile {
   FileDescriptor fd;
   bool name_taken = false;
 };
 CreatedFile create_new_file(const std::string& path);
 
+// A file without a name in directory (empty for the current one), with the
+// permissions a new file gets, which name_unnamed_file() gives its name only
+// once it is complete: nothing is left behind if the process dies first. On
+// Linux, where the file system and /proc allow it; elsewhere invalid.
+FileDescriptor create_unnamed_file(const std::string& directory);
+Placed name_unnamed_file(int fd, const std::string& path);
+
 // Renames from to to, replacing a file of that name in one step. Both
 // names must lie in one directory (on Windows, in one volume).
 bool rename_replacing(const std::string& from, const std::string& to);
 
+// Renames from to to in one step that fails, leaving both as they were,
+// when something has the name to.
+Placed rename_without_replacing(const std::string& from, const std::string& to);
+
 void remove_file(const std::string& path);
 
-// A number no other running process has, for names of temporary files.
-long process_number();
+// Gives the file open as fd the protection of the file it replaces, as far
+// as this process may: owner and group, the access control list (on Linux),
+// the permission bits. On Windows the new file keeps what its directory
+// gives it.
+void copy_protection(int fd, const std::string& replaced_file, const FileProtection& protection);
+
+// Opens a FIFO or a character device that exists, to write into it; invalid
+// for anything else. Opening a FIFO waits for its reader.
+FileDescriptor open_for_writing_into(const std::string& path);
+
+// True when fd and stream are one open file (the same pipe, terminal, device
+// or file).
+bool same_open_file(int fd, std::FILE* stream);
+
+// A number that no one can guess, for names of temporary files.
+std::uint64_t unpredictable_number();
+
+// Opens the null device on each of the standard descriptors 0, 1 and 2 that
+// is closed, so that no file the program opens becomes one of them; false
+// when that fails. Call before anything else.
+bool open_closed_standard_descriptors();
 
 // The directory part of path, up to and including its last separator; empty
 // for a name in the current directory. A file made as directory_of(path)

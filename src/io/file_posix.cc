@@ -1,13 +1,73 @@
-// The POSIX half of file.h.
+// The POSIX half of file.h, with Linux's own calls where it has them.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
+
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "io/file.h"
 
 namespace qvl {
+namespace {
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+  int fd = -1;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+FileIdentity identity_of(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+bool same_identity(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+NodeKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return NodeKind::regular;
+  }
+  if (S_ISDIR(mode)) {
+    return NodeKind::directory;
+  }
+  if (S_ISFIFO(mode)) {
+    return NodeKind::fifo;
+  }
+  if (S_ISCHR(mode)) {
+    return NodeKind::character_device;
+  }
+  return NodeKind::other;
+}
+
+// The name by which Linux reaches an open file, even one without a name.
+std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The name a symbolic link finally leads to, as an absolute path, or empty
+// when it leads nowhere that has a name (a file that was removed, a pipe).
+std::string resolved_name(const std::string& path, const struct stat& target) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                             &std::free);
+  struct stat status {};
+  if (resolved == nullptr || ::stat(resolved.get(), &status) != 0 ||
+      !same_identity(status, target)) {
+    return {};
+  }
+  return resolved.get();
+}
+
+}  // namespace
 
 void FileDescriptor::reset(int fd) {
   if (fd_ >= 0) {
@@ -28,17 +88,12 @@ bool FileDescriptor::close() {
 
 OpenedFile open_for_reading(const std::string& path) {
   OpenedFile file;
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  file.fd.reset(fd);
+  file.fd.reset(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status {};
   if (file.fd.valid() && (::fstat(file.fd.get(), &status) != 0 || S_ISDIR(status.st_mode))) {
     file.fd.reset();
   }
-  file.identity = {static_cast<std::uint64_t>(status.st_dev),
-                   static_cast<std::uint64_t>(status.st_ino)};
+  file.identity = identity_of(status);
   if (S_ISREG(status.st_mode)) {
     file.regular_size = static_cast<std::uint64_t>(status.st_size);
   }
@@ -47,19 +102,46 @@ OpenedFile open_for_reading(const std::string& path) {
 
 bool names_same_file(const std::string& path, const FileIdentity& identity) {
   struct stat other {};
-  return ::stat(path.c_str(), &other) == 0 &&
-         static_cast<std::uint64_t>(other.st_dev) == identity.device &&
-         static_cast<std::uint64_t>(other.st_ino) == identity.file;
+  if (::stat(path.c_str(), &other) != 0) {
+    return false;
+  }
+  const FileIdentity found = identity_of(other);
+  return found.device == identity.device && found.file == identity.file;
 }
 
-bool path_exists(const std::string& path) {
+NodeStatus inspect_node(const std::string& path) {
+  NodeStatus node;
+  node.file = path;
   struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-bool is_directory(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  if (::lstat(path.c_str(), &status) != 0) {
+    // Any other error (a name too long, a directory part that is a file)
+    // means that no file can have this name.
+    node.kind = errno == ENOENT ? NodeKind::none : NodeKind::unusable;
+    return node;
+  }
+  node.name_taken = true;
+  const bool link = S_ISLNK(status.st_mode);
+  if (link && ::stat(path.c_str(), &status) != 0) {
+    node.kind = NodeKind::unusable;
+    return node;
+  }
+  node.kind = kind_of(status.st_mode);
+  if (node.kind != NodeKind::regular) {
+    return node;
+  }
+  if (link) {
+    // The file is replaced where it lies, and the link kept.
+    node.file = resolved_name(path, status);
+    if (node.file.empty()) {
+      node.kind = NodeKind::unusable;
+      return node;
+    }
+  }
+  node.writable = ::faccessat(AT_FDCWD, node.file.c_str(), W_OK, AT_EACCESS) == 0;
+  node.protection = {static_cast<std::uint32_t>(status.st_mode & 07777),
+                     static_cast<std::uint32_t>(status.st_uid),
+                     static_cast<std::uint32_t>(status.st_gid)};
+  return node;
 }
 
 IoResult read_some(int fd, std::span<std::uint8_t> into) {
@@ -88,22 +170,151 @@ IoResult write_some(int fd, std::span<const std::uint8_t> bytes) {
 
 CreatedFile create_new_file(const std::string& path) {
   CreatedFile created;
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  created.fd.reset(fd);
-  created.name_taken = fd < 0 && errno == EEXIST;
+  created.fd.reset(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  created.name_taken = !created.fd.valid() && errno == EEXIST;
   return created;
+}
+
+FileDescriptor create_unnamed_file(const std::string& directory) {
+  FileDescriptor fd;
+#if defined(O_TMPFILE)
+  fd.reset(open_retrying(directory.empty() ? "." : directory.c_str(),
+                         O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  // Without /proc (in a chroot, say) it could never be given its name.
+  struct stat status {};
+  if (fd.valid() && ::stat(descriptor_path(fd.get()).c_str(), &status) != 0) {
+    fd.reset();
+  }
+#else
+  static_cast<void>(directory);
+#endif
+  return fd;
+}
+
+Placed name_unnamed_file(int fd, const std::string& path) {
+  if (::linkat(AT_FDCWD, descriptor_path(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) ==
+      0) {
+    return Placed::done;
+  }
+  return errno == EEXIST ? Placed::name_taken : Placed::failed;
 }
 
 bool rename_replacing(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+Placed rename_without_replacing(const std::string& from, const std::string& to) {
+#if defined(RENAME_NOREPLACE)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return Placed::done;
+  }
+  if (errno == EEXIST) {
+    return Placed::name_taken;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    return Placed::failed;
+  }
+#endif
+  // A file system that can't rename so (NFS): a new hard link fails just as
+  // surely where the name exists.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return Placed::done;
+  }
+  if (errno == EEXIST) {
+    return Placed::name_taken;
+  }
+  if (errno != EPERM && errno != EMLINK && errno != ENOSYS && errno != ENOTSUP) {
+    return Placed::failed;
+  }
+  // One without hard links either (FAT; the browser build's memory, which
+  // says EMLINK): the name is looked at just before the rename, as near to
+  // one step as it allows.
+  struct stat existing {};
+  if (::lstat(to.c_str(), &existing) == 0) {
+    return Placed::name_taken;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0 ? Placed::done : Placed::failed;
+}
+
 void remove_file(const std::string& path) { ::unlink(path.c_str()); }
 
-long process_number() { return static_cast<long>(::getpid()); }
+void copy_protection(int fd, const std::string& replaced_file, const FileProtection& protection) {
+  // Where this user may not give the file away, it keeps at least the group
+  // when the user belongs to it.
+  const bool owner_kept = ::fchown(fd, protection.owner, protection.group) == 0;
+  const bool group_kept = owner_kept || ::fchown(fd, static_cast<uid_t>(-1), protection.group) == 0;
+#if defined(__linux__)
+  // Entries for other users and groups protect the file as much as its
+  // permission bits do. No other extended attribute is copied.
+  const char* const kAccessAcl = "system.posix_acl_access";
+  const ssize_t size = ::getxattr(replaced_file.c_str(), kAccessAcl, nullptr, 0);
+  if (size > 0 && size <= 65536) {
+    std::vector<char> acl(static_cast<std::size_t>(size));
+    if (::getxattr(replaced_file.c_str(), kAccessAcl, acl.data(), acl.size()) == size) {
+      ::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0);
+    }
+  }
+#else
+  static_cast<void>(replaced_file);
+#endif
+  // Last, as a change of owner clears the set-user-ID and set-group-ID bits.
+  // A file that is not the old owner's (or group's) does not run as this
+  // user (or group) instead.
+  mode_t mode = protection.mode;
+  if (!owner_kept) {
+    mode &= ~static_cast<mode_t>(S_ISUID);
+  }
+  if (!group_kept) {
+    mode &= ~static_cast<mode_t>(S_ISGID);
+  }
+  ::fchmod(fd, mode);
+}
+
+FileDescriptor open_for_writing_into(const std::string& path) {
+  FileDescriptor fd(open_retrying(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  struct stat status {};
+  if (fd.valid() &&
+      (::fstat(fd.get(), &status) != 0 || !(S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)))) {
+    fd.reset();
+  }
+  return fd;
+}
+
+bool same_open_file(int fd, std::FILE* stream) {
+  struct stat one {};
+  struct stat other {};
+  return stream != nullptr && ::fstat(fd, &one) == 0 && ::fstat(::fileno(stream), &other) == 0 &&
+         same_identity(one, other);
+}
+
+std::uint64_t unpredictable_number() {
+  std::uint64_t number = 0;
+  if (::getentropy(&number, sizeof number) == 0) {
+    return number;
+  }
+  // A kernel without the call: different in every process and on every
+  // call, which is what the exclusive creation of a name needs most.
+  number = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return number ^ (static_cast<std::uint64_t>(::getpid()) << 40);
+}
+
+bool open_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free descriptor is this one, as those below it are open.
+    const int opened = open_retrying("/dev/null", O_RDWR);
+    if (opened != fd) {
+      if (opened >= 0) {
+        ::close(opened);
+      }
+      return false;
+    }
+  }
+  return true;
+}
 
 std::string directory_of(const std::string& path) {
   const std::size_t separator = path.rfind('/');

@@ -1,8 +1,11 @@
 // The Windows half of file.h. Names arrive in UTF-8 and reach the system in
 // UTF-16 through its wide calls, so that any name works whatever the code
 // page; descriptors are the C runtime's, opened in binary mode.
+// rand_s, the system's unpredictable numbers, is declared only on request.
+#define _CRT_RAND_S
 #include <fcntl.h>
 #include <io.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <windows.h>
 
@@ -97,12 +100,33 @@ bool names_same_file(const std::string& path, const FileIdentity& identity) {
   return other && other->device == identity.device && other->file == identity.file;
 }
 
-bool path_exists(const std::string& path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
-
-bool is_directory(const std::string& path) {
+NodeStatus inspect_node(const std::string& path) {
+  NodeStatus node;
+  node.file = path;
+  // No Windows file system (NTFS, FAT, exFAT) takes a name of more than 255
+  // UTF-16 units, and not every layer says so (wine finds such a name
+  // merely missing).
+  constexpr std::size_t kLongestName = 255;
+  if (utf16_from_utf8(path.substr(directory_of(path).size())).size() > kLongestName) {
+    node.kind = NodeKind::unusable;
+    return node;
+  }
   const DWORD attributes = attributes_of(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // Any other error (a name too long, characters that Windows refuses in a
+    // name, no such directory) means that no file can have this name.
+    node.kind = ::GetLastError() == ERROR_FILE_NOT_FOUND ? NodeKind::none : NodeKind::unusable;
+    return node;
+  }
+  node.name_taken = true;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    node.kind = NodeKind::directory;
+    return node;
+  }
+  node.kind = NodeKind::regular;
+  // Windows moves no file over a read-only one.
+  node.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  return node;
 }
 
 IoResult read_some(int fd, std::span<std::uint8_t> into) {
@@ -143,13 +167,57 @@ CreatedFile create_new_file(const std::string& path) {
   return created;
 }
 
+// Windows has no file without a name: the temporary file is named from the
+// start, and removed on an interruption.
+FileDescriptor create_unnamed_file(const std::string& /*directory*/) { return {}; }
+
+Placed name_unnamed_file(int /*fd*/, const std::string& /*path*/) { return Placed::failed; }
+
 bool rename_replacing(const std::string& from, const std::string& to) {
   return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+Placed rename_without_replacing(const std::string& from, const std::string& to) {
+  if (::MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0) != 0) {
+    return Placed::done;
+  }
+  const DWORD error = ::GetLastError();
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Placed::name_taken
+                                                                     : Placed::failed;
+}
+
 void remove_file(const std::string& path) { ::DeleteFileW(wide(path).c_str()); }
 
-long process_number() { return static_cast<long>(::GetCurrentProcessId()); }
+void copy_protection(int /*fd*/, const std::string& /*replaced_file*/,
+                     const FileProtection& /*protection*/) {}
+
+// Windows names no FIFO or device that inspect_node() reports as one.
+FileDescriptor open_for_writing_into(const std::string& /*path*/) { return {}; }
+
+bool same_open_file(int fd, std::FILE* stream) {
+  if (stream == nullptr) {
+    return false;
+  }
+  const auto one = identity_of(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)));
+  const auto other = identity_of(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))));
+  return one && other && one->device == other->device && one->file == other->file;
+}
+
+std::uint64_t unpredictable_number() {
+  unsigned high = 0;
+  unsigned low = 0;
+  if (::rand_s(&high) != 0 || ::rand_s(&low) != 0) {
+    // Not on any Windows that runs the program; a name still unlike those
+    // of other processes.
+    return (std::uint64_t{::GetCurrentProcessId()} << 32) ^ ::GetTickCount64();
+  }
+  return (std::uint64_t{high} << 32) | low;
+}
+
+// The C runtime keeps descriptors 0, 1 and 2 for standard input, output and
+// error even when the process has none of them, and never hands them out to
+// a file it opens: nothing to do.
+bool open_closed_standard_descriptors() { return true; }
 
 std::string directory_of(const std::string& path) {
   // "C:song.mod" lies in drive C's current directory: "C:" is its directory.

@@ -1,7 +1,8 @@
 // Removes an unfinished output file when the run is interrupted, then ends
 // the process as the interruption would have: on POSIX systems by SIGINT,
-// SIGTERM, SIGHUP or SIGQUIT (interrupt_cleanup_posix.cc), on Windows by
-// Ctrl-C, Ctrl-Break or closing the console (interrupt_cleanup_windows.cc).
+// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 or SIGALRM
+// (interrupt_cleanup_posix.cc), on Windows by Ctrl-C, Ctrl-Break or closing
+// the console (interrupt_cleanup_windows.cc).
 // One file at a time is guarded.
 #pragma once
 

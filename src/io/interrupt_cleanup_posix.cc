@@ -10,7 +10,10 @@
 namespace qvl {
 namespace {
 
-constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals that end a process by default and that users, shells and
+// timeouts (timeout -s, alarm()) send. SIGKILL can't be caught; on Linux the
+// file has no name while it is written, so it leaves nothing either.
+constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 
 // A signal handler can reach nothing but globals; these are the only ones.
 char g_guarded_path[PATH_MAX];

@@ -3,10 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "io/file.h"
 #include "io/program_entry.h"
 #include "io/wide_text.h"
 
 int wmain(int argc, wchar_t** argv) {
+  if (!qvl::open_closed_standard_descriptors()) {
+    return qvl::kStatusWithoutStandardDescriptors;
+  }
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) {
     const std::wstring_view argument(argv[i]);

@@ -1,57 +1,140 @@
 #include "io/replacing_file.h"
 
+#include <cinttypes>
 #include <cstdio>
 
 #include "io/interrupt_cleanup.h"
 
 namespace qvl {
+namespace {
+
+// Tries enough names that a directory full of leftovers never stops a run;
+// a name nobody can guess is taken only by chance.
+constexpr int kTemporaryNameAttempts = 100;
+
+}  // namespace
 
 ReplacingFile::~ReplacingFile() { discard(); }
 
-bool ReplacingFile::create(const std::string& final_name) {
-  if (final_name.empty() || is_directory(final_name)) {
-    return false;
-  }
-  final_name_ = final_name;
-  // In the target's own directory, so that the final rename never crosses
-  // file systems. A short name of its own rather than final_name plus a
-  // suffix, which could pass the longest name the file system allows.
-  const std::string directory = directory_of(final_name);
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    char name[64];
-    std::snprintf(name, sizeof name, ".qvlconv-%ld-%u.tmp", process_number(), attempt);
+template <typename Place>
+bool ReplacingFile::take_temporary_name(Place place) {
+  // In the final name's own directory, so that the final rename never
+  // crosses file systems. A short name of its own rather than the final name
+  // plus a suffix, which could pass the longest name the file system allows.
+  const std::string directory = directory_of(final_name_);
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    char name[40];
+    std::snprintf(name, sizeof name, ".qvlconv-%016" PRIx64 ".tmp", unpredictable_number());
     const std::string path = directory + name;
     const GuardedSignalsBlocked blocked;
-    CreatedFile created = create_new_file(path);
-    if (created.fd.valid()) {
-      fd_ = std::move(created.fd);
+    const Placed placed = place(path);
+    if (placed == Placed::done) {
       temporary_name_ = path;
       guard_file_on_interrupt(path.c_str());
       return true;
     }
-    if (!created.name_taken) {
+    if (placed == Placed::failed) {
       return false;
     }
   }
   return false;
 }
 
-bool ReplacingFile::commit() {
+Placed ReplacingFile::create(const std::string& final_name, TargetRules rules) {
+  if (final_name.empty()) {
+    return Placed::failed;
+  }
+  const NodeStatus node = inspect_node(final_name);
+  if (rules.keep_existing && node.name_taken) {
+    return Placed::name_taken;
+  }
+  switch (node.kind) {
+    case NodeKind::none:
+      break;
+    case NodeKind::regular:
+      if (!node.writable) {
+        return Placed::failed;
+      }
+      break;
+    case NodeKind::fifo:
+    case NodeKind::character_device:
+      if (!rules.write_into_devices) {
+        return Placed::failed;
+      }
+      fd_ = open_for_writing_into(final_name);
+      direct_ = true;
+      return fd_.valid() ? Placed::done : Placed::failed;
+    case NodeKind::directory:
+    case NodeKind::other:
+    case NodeKind::unusable:
+      return Placed::failed;
+  }
+  rules_ = rules;
+  final_name_ = node.file;
+  fd_ = create_unnamed_file(directory_of(final_name_));
+  if (!fd_.valid() && !take_temporary_name([this](const std::string& path) {
+        CreatedFile created = create_new_file(path);
+        fd_ = std::move(created.fd);
+        return fd_.valid()          ? Placed::done
+               : created.name_taken ? Placed::name_taken
+                                    : Placed::failed;
+      })) {
+    return Placed::failed;
+  }
+  if (node.kind == NodeKind::regular) {
+    copy_protection(fd_.get(), final_name_, node.protection);
+  }
+  return Placed::done;
+}
+
+bool ReplacingFile::writes_into(std::FILE* stream) const {
+  return direct_ && same_open_file(fd_.get(), stream);
+}
+
+Placed ReplacingFile::commit() {
+  if (!fd_.valid()) {
+    return Placed::failed;
+  }
+  if (direct_) {
+    return fd_.close() ? Placed::done : Placed::failed;
+  }
   if (temporary_name_.empty()) {
-    return false;
+    if (rules_.keep_existing) {
+      // Straight to the final name, which fails where something has it.
+      const Placed placed = name_unnamed_file(fd_.get(), final_name_);
+      if (placed == Placed::done && !fd_.close()) {
+        remove_file(final_name_);
+        return Placed::failed;
+      }
+      fd_.reset();
+      return placed;
+    }
+    // A rename is what replaces a file in one step; it needs a name to
+    // rename from.
+    const int fd = fd_.get();
+    if (!take_temporary_name(
+            [fd](const std::string& path) { return name_unnamed_file(fd, path); })) {
+      discard();
+      return Placed::failed;
+    }
   }
   if (!fd_.close()) {
     discard();
-    return false;
+    return Placed::failed;
   }
   const GuardedSignalsBlocked blocked;
-  const bool renamed = rename_replacing(temporary_name_, final_name_);
-  if (!renamed) {
+  Placed placed = Placed::done;
+  if (rules_.keep_existing) {
+    placed = rename_without_replacing(temporary_name_, final_name_);
+  } else if (!rename_replacing(temporary_name_, final_name_)) {
+    placed = Placed::failed;
+  }
+  if (placed != Placed::done) {
     remove_file(temporary_name_);
   }
   guard_file_on_interrupt(nullptr);
   temporary_name_.clear();
-  return renamed;
+  return placed;
 }
 
 void ReplacingFile::discard() {

@@ -4,11 +4,12 @@
 #include <cstdarg>
 
 #include "io/console.h"
+#include "io/wide_text.h"
 
 namespace qvl {
 
 void Report::say(const char* format, ...) {
-  if (out_ == nullptr) {
+  if (out_ == nullptr && kept_ == nullptr) {
     return;
   }
   std::va_list args;
@@ -20,9 +21,15 @@ void Report::say(const char* format, ...) {
   std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
   if (length > 0) {
     std::vsnprintf(text.data(), text.size() + 1, format, args);
-    write_report_text(out_, text);
   }
   va_end(args);
+  if (kept_ != nullptr) {
+    *kept_ += text;
+    return;
+  }
+  if (length > 0) {
+    write_report_text(out_, text);
+  }
   // Each line goes out when it is complete, also into a pipe or a file, so
   // that a reader follows the run and a run ended by a signal keeps what it
   // said. A failed write (a reader that went away) changes nothing.
@@ -35,8 +42,26 @@ std::string printable_text(const char* text, std::size_t max_length) {
   std::string shown;
   for (std::size_t i = 0; i < max_length && text[i] != '\0'; ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    const bool control = byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
-    shown += control ? '?' : text[i];
+    shown += is_control_character(byte) ? '?' : text[i];
+  }
+  return shown;
+}
+
+std::string shown_name(std::string_view name) {
+  std::string shown;
+  for (std::size_t i = 0; i < name.size();) {
+    const Utf8Character character = decode_utf8(name, i);
+    if (character.length == 0 || is_surrogate(character.code)) {
+      shown += '?';  // a byte of no valid character
+      ++i;
+      continue;
+    }
+    if (is_control_character(character.code)) {
+      shown += '?';
+    } else {
+      shown += name.substr(i, character.length);
+    }
+    i += character.length;
   }
   return shown;
 }

@@ -5,8 +5,6 @@
 namespace qvl {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -38,15 +36,9 @@ void append_utf16(std::u16string& out, char32_t code) {
   }
 }
 
-// The code point that starts at text[i], and how many bytes it takes; 0
-// bytes for a sequence that is not UTF-8 (overlong, too large, or cut).
-// Surrogate codes are let through: they are how unpaired ones travel.
-struct Decoded {
-  char32_t code = kReplacement;
-  std::size_t length = 0;
-};
+}  // namespace
 
-Decoded decode_utf8(std::string_view text, std::size_t i) {
+Utf8Character decode_utf8(std::string_view text, std::size_t i) {
   const auto lead = static_cast<unsigned char>(text[i]);
   if (lead < 0x80) {
     return {lead, 1};
@@ -79,8 +71,6 @@ Decoded decode_utf8(std::string_view text, std::size_t i) {
   return {code, length};
 }
 
-}  // namespace
-
 std::string utf8_from_utf16(std::u16string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -97,7 +87,7 @@ std::string utf8_from_utf16(std::u16string_view text) {
 std::u16string utf16_from_utf8(std::string_view text) {
   std::u16string out;
   for (std::size_t i = 0; i < text.size();) {
-    const Decoded decoded = decode_utf8(text, i);
+    const Utf8Character decoded = decode_utf8(text, i);
     append_utf16(out, decoded.code);
     i += decoded.length == 0 ? 1 : decoded.length;
   }

@@ -4,10 +4,24 @@
 // as WTF-8), so that every name the system hands over comes back unchanged.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace qvl {
+
+// The character that starts at text[i], and how many bytes it takes; a
+// length of 0, with U+FFFD, for a byte that starts no UTF-8 sequence
+// (overlong, above U+10FFFF, cut short, or a stray continuation byte).
+// Surrogate codes are let through: they are how unpaired ones travel.
+struct Utf8Character {
+  char32_t code = 0xFFFD;
+  std::size_t length = 0;
+};
+Utf8Character decode_utf8(std::string_view text, std::size_t i);
+
+// A half of a UTF-16 surrogate pair: no character of its own.
+constexpr bool is_surrogate(char32_t code) { return code >= 0xD800 && code <= 0xDFFF; }
 
 std::string utf8_from_utf16(std::u16string_view text);
 

@@ -28,6 +28,12 @@ struct SampleHeader {
   std::uint32_t unheard = 0;
 };
 
+// The values that players give a meaning to: finetune 0 to 15 (a signed
+// nibble, eighths of a semitone) and volume 0 to 64. A module may hold any
+// byte, and the converter copies it as it is.
+inline constexpr std::uint8_t kHighestFinetune = 15;
+inline constexpr std::uint8_t kHighestVolume = 64;
+
 struct SourceHeader {
   std::array<char, kTitleSize + 1> title{};          // always zero-terminated
   std::array<SampleHeader, kSampleCount> samples{};  // samples 1 to 31

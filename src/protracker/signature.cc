@@ -91,6 +91,15 @@ SignatureInfo classify_signature(const std::array<std::uint8_t, kSignatureSize>&
   return {fits ? SignatureKind::convertible : SignatureKind::other_channels, layout};
 }
 
+bool holds_known_signature(std::span<const std::uint8_t> file) {
+  if (file.size() < kSourceHeaderSize) {
+    return false;
+  }
+  std::array<std::uint8_t, kSignatureSize> signature{};
+  std::copy_n(file.begin() + kSignatureOffset, kSignatureSize, signature.begin());
+  return classify_signature(signature).kind != SignatureKind::unknown;
+}
+
 std::string describe_signature(const std::array<std::uint8_t, kSignatureSize>& signature) {
   std::string text;
   for (const std::uint8_t byte : signature) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "protracker/layout.h"
@@ -26,6 +27,11 @@ struct SignatureInfo {
 
 // Takes the signature as the file has it, before any bytes are swapped.
 SignatureInfo classify_signature(const std::array<std::uint8_t, kSignatureSize>& signature);
+
+// Whether the bytes of a file hold a signature this program knows at offset
+// 1080: the mark of a ProTracker module (or of a tracker that writes its
+// layout), whatever else the file holds.
+bool holds_known_signature(std::span<const std::uint8_t> file);
 
 // The signature as text for a message: printable ASCII as it is, every
 // other byte (and the backslash) as \xNN.

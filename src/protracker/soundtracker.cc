@@ -1,69 +1,13 @@
 #include "protracker/soundtracker.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-
-#include "protracker/periods.h"
 
 namespace qvl {
 namespace {
 
 // A loop start word counts bytes in a 15-sample module.
 constexpr unsigned kByteLoopStarts = 1;
-
-// The most cells a module may have that no Soundtracker writes: a few damaged
-// cells are common in old files, a few dozen mean another kind of file.
-constexpr std::size_t kMostForeignCells = 24;
-
-// Old modules are often cut short by a few bytes to a few percent; this is
-// how much of the size the header implies may be missing.
-constexpr std::uint64_t kCutTolerance = 32;  // one part in 32
-
-// The players' limits for a Soundtracker sample and for its tempo byte.
-constexpr std::uint32_t kLongestSample = 2 * 32768;
-constexpr std::uint8_t kHighestVolume = 64;
-constexpr std::uint8_t kHighestTempo = 220;
-
-// The channel counts of 31-sample modules whose exact size a 15-sample
-// reading must not match.
-constexpr std::array<std::size_t, 3> kOtherLayoutChannels = {4, 6, 8};
-
-// Printable ASCII up to the first zero byte.
-bool is_printable_text(const char* text, std::size_t size) {
-  for (std::size_t i = 0; i < size && text[i] != '\0'; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte > 0x7E) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool sample_fits(const SampleHeader& sample) {
-  if (sample.finetune != 0 || sample.volume > kHighestVolume || sample.length > kLongestSample) {
-    return false;
-  }
-  return !has_loop(sample) || sample.loop_start + sample.loop_length <= sample.length;
-}
-
-// True when the file is exactly as long as a 31-sample module with 4, 6 or
-// 8 channels and the same header bytes would be.
-bool has_31_sample_size(const SourceHeader& as_31, std::uint64_t file_size) {
-  const std::uint64_t samples = total_sample_length(as_31);
-  const std::array<std::uint8_t, 2> highest = {
-      find_highest_pattern(as_31.orders, as_31.song_length),
-      find_highest_stored_pattern(as_31.orders)};
-  for (const std::size_t channels : kOtherLayoutChannels) {
-    for (const std::uint8_t pattern : highest) {
-      const SourceLayout layout{.channels = channels, .pattern_offset = kSourceHeaderSize};
-      if (module_size(layout, pattern, samples) == file_size) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
 
 // Sample names of the form "st-01:name" name the sample disk they came from,
 // as the oldest trackers wrote them.
@@ -155,47 +99,6 @@ void encode_soundtracker_header(const SourceHeader& header,
             out.begin() + kSoundtrackerOrderTableOffset);
 }
 
-bool soundtracker_header_fits(const SourceHeader& header, std::uint64_t file_size,
-                              const SourceHeader& as_31) {
-  if (file_size < kSoundtrackerHeaderSize + kPatternSize ||
-      !is_printable_text(header.title.data(), kTitleSize)) {
-    return false;
-  }
-  bool some_bytes = false;
-  bool some_volume = false;
-  for (std::size_t i = 0; i < kSoundtrackerSampleCount; ++i) {
-    const SampleHeader& sample = header.samples[i];
-    if (!is_printable_text(sample.name.data(), kSampleNameSize) || !sample_fits(sample)) {
-      return false;
-    }
-    some_bytes = some_bytes || sample.length != 0;
-    some_volume = some_volume || sample.volume != 0;
-  }
-  if (!some_bytes || !some_volume || header.song_length == 0 || header.song_length > kOrderCount ||
-      header.restart > kHighestTempo ||
-      find_highest_stored_pattern(header.orders) > kSoundtrackerHighestPattern) {
-    return false;
-  }
-  const std::uint64_t expected =
-      module_size(header.layout, header.highest_pattern, total_sample_length(header));
-  if (file_size > expected || file_size < expected - expected / kCutTolerance) {
-    return false;
-  }
-  return !has_31_sample_size(as_31, file_size);
-}
-
-std::size_t count_foreign_cells(std::span<const std::uint8_t> patterns) {
-  std::size_t foreign = 0;
-  for (std::size_t at = 0; at + kCellSize <= patterns.size(); at += kCellSize) {
-    const std::uint8_t* cell = patterns.data() + at;
-    const auto period = static_cast<std::uint16_t>(((cell[0] & 0x0F) << 8) | cell[1]);
-    const bool high_sample = (cell[0] & 0xF0) != 0;
-    const bool off_table = (kNoteOfPeriod[period] & kOffTableFlag) != 0;
-    foreign += (high_sample || off_table) ? 1 : 0;
-  }
-  return foreign;
-}
-
 SoundtrackerDialect choose_dialect(const SourceHeader& header,
                                    std::span<const std::uint8_t> patterns) {
   // The longest sample and the latest loop start the first trackers allowed.
@@ -261,40 +164,6 @@ SoundtrackerDialect choose_dialect(const SourceHeader& header,
       break;
   }
   return SoundtrackerDialect::late;
-}
-
-std::optional<SoundtrackerModule> recognise_soundtracker(InputStream& input,
-                                                         std::uint64_t file_size,
-                                                         const SourceHeader& as_31,
-                                                         SourceHeader& fifteen) {
-  const std::span<const std::uint8_t> front = input.peek(kSourceHeaderSize);
-  if (front.size() < kSourceHeaderSize) {
-    return std::nullopt;
-  }
-  SourceHeader candidate;
-  decode_soundtracker_header(front.first<kSoundtrackerHeaderSize>(), candidate);
-  if (find_highest_stored_pattern(candidate.orders) > kSoundtrackerHighestPattern) {
-    return std::nullopt;
-  }
-  candidate.highest_pattern = choose_highest_pattern(candidate, file_size);
-  if (!soundtracker_header_fits(candidate, file_size, as_31)) {
-    return std::nullopt;
-  }
-  // Every stored pattern that the file holds, at most 64 of them: well
-  // within what the input buffers.
-  const std::uint64_t front_size = module_size(candidate.layout, candidate.highest_pattern, 0);
-  static_assert(module_size({.pattern_offset = kSoundtrackerHeaderSize},
-                            kSoundtrackerHighestPattern, 0) <= InputStream::kBlockSize);
-  const std::span<const std::uint8_t> whole =
-      input.peek(static_cast<std::size_t>(std::min(front_size, file_size)));
-  const std::span<const std::uint8_t> patterns = whole.subspan(kSoundtrackerHeaderSize);
-  if (count_foreign_cells(patterns) > kMostForeignCells) {
-    return std::nullopt;
-  }
-  const SoundtrackerModule module{choose_dialect(candidate, patterns), candidate.restart};
-  fifteen = candidate;
-  input.consume(kSoundtrackerHeaderSize);
-  return module;
 }
 
 }  // namespace qvl

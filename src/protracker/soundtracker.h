@@ -10,16 +10,14 @@
 //   472   order table, 128 bytes
 //   600   patterns of 1024 bytes, then the samples' bytes in sample order
 //
-// Such a file has nothing that says what it is, so it is recognised by a
-// conservative rule over its header, its size and its pattern cells.
+// Such a file has nothing that says what it is; recognise/ tells one by the
+// evidence of its header, its size and its pattern cells.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 
-#include "io/input_stream.h"
 #include "protracker/header.h"
 #include "protracker/layout.h"
 
@@ -36,8 +34,6 @@ inline constexpr std::size_t kSoundtrackerHeaderSize =
 static_assert(kSoundtrackerSongLengthOffset == 470);
 static_assert(kSoundtrackerOrderTableOffset == 472);
 static_assert(kSoundtrackerHeaderSize == 600);
-static_assert(kSoundtrackerHeaderSize < kSourceHeaderSize,
-              "recognition decides from the bytes a 31-sample header would take");
 
 // The tempo byte that means the default tempo (125 BPM, speed 6).
 inline constexpr std::uint8_t kSoundtrackerDefaultTempo = 120;
@@ -67,26 +63,6 @@ void decode_soundtracker_header(std::span<const std::uint8_t, kSoundtrackerHeade
                                 SourceHeader& header);
 void encode_soundtracker_header(const SourceHeader& header,
                                 std::span<std::uint8_t, kSoundtrackerHeaderSize> out);
-
-// Looks at the front of a file of file_size bytes (its header and its
-// patterns, peeked, not consumed) and decides whether it is a 15-sample
-// module. as_31 is the same file's 1084 header bytes read as a 31-sample
-// module. When it is one, fills fifteen (highest_pattern included), consumes
-// the 600 header bytes and returns what the conversion needs; otherwise the
-// input stands where it stood.
-std::optional<SoundtrackerModule> recognise_soundtracker(InputStream& input,
-                                                         std::uint64_t file_size,
-                                                         const SourceHeader& as_31,
-                                                         SourceHeader& fifteen);
-
-// The header and size part of the rule, for a decoded 600-byte header with
-// its highest pattern chosen.
-bool soundtracker_header_fits(const SourceHeader& header, std::uint64_t file_size,
-                              const SourceHeader& as_31);
-
-// Cells that no Soundtracker writes: a sample number above 15 or a period
-// off the note table.
-std::size_t count_foreign_cells(std::span<const std::uint8_t> patterns);
 
 // The dialect that the tempo byte, the samples and the effects in patterns
 // point to.

@@ -78,11 +78,16 @@ std::array<std::uint8_t, kOrderCount> orders_within_patterns(const QuarvelModule
 
 std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> bytes,
                                               const QuarvelModule& module) {
+  return check_quarvel_front(bytes, bytes.size(), module);
+}
+
+std::vector<std::string> check_quarvel_front(std::span<const std::uint8_t> bytes,
+                                             std::size_t file_size, const QuarvelModule& module) {
   std::vector<std::string> problems;
   const std::uint8_t highest = module.song.highest_pattern;
   const auto& orders = module.order_block.orders;
-  if (bytes.size() != module.expected_size) {
-    problems.push_back(format("the file has %zu bytes; its header describes %u", bytes.size(),
+  if (file_size != module.expected_size) {
+    problems.push_back(format("the file has %zu bytes; its header describes %u", file_size,
                               static_cast<unsigned>(module.expected_size)));
   }
   if (module.song.song_length > kOrderCount) {
@@ -110,7 +115,10 @@ std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> byte
       problems.push_back(format("sample %zu has loop flag %u", i + 1, sample.record.loop_flag));
     }
     const bool impossible_loop = sample.record.loop_flag == 1 && !loop_fits(sample.record);
-    if (impossible_loop) {
+    if (impossible_loop && sample.record.loop_distance == 1) {
+      problems.push_back(format("sample %zu has a loop of 1 byte in its %u stored bytes", i + 1,
+                                sample.stored_length));
+    } else if (impossible_loop) {
       problems.push_back(format("sample %zu has a loop of %u bytes in its %u stored bytes", i + 1,
                                 sample.record.loop_distance, sample.stored_length));
     }
@@ -139,22 +147,48 @@ std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> byte
       }
     }
   }
-  if (alignment.count != 0) {
+  if (alignment.count == 1) {
+    problems.push_back(format("1 alignment byte is not zero, at offset %zu", alignment.first));
+  } else if (alignment.count != 0) {
     problems.push_back(format("%zu alignment bytes are not zero, the first at offset %zu",
                               alignment.count, alignment.first));
   }
   const std::size_t patterns_end =
       std::min<std::size_t>(bytes.size(), sample_block_offset(highest));
   const CellCount notes = count_cells_above(bytes, patterns_end, kCellNoteOffset, kNoteCount);
-  if (notes.count != 0) {
+  if (notes.count == 1) {
+    problems.push_back(format("1 note number above 36, at offset %zu", notes.first));
+  } else if (notes.count != 0) {
     problems.push_back(
         format("%zu note numbers above 36, the first at offset %zu", notes.count, notes.first));
   }
   const CellCount effects =
       count_cells_above(bytes, patterns_end, kCellEffectOffset, kHighestEffect);
-  if (effects.count != 0) {
+  const std::size_t first_effect = effects.first + kCellEffectOffset;
+  if (effects.count == 1) {
+    problems.push_back(format("1 effect number above 15, at offset %zu", first_effect));
+  } else if (effects.count != 0) {
     problems.push_back(format("%zu effect numbers above 15, the first at offset %zu", effects.count,
-                              effects.first + kCellEffectOffset));
+                              first_effect));
+  }
+  return problems;
+}
+
+std::vector<std::string> check_quarvel_values(const QuarvelModule& module) {
+  std::vector<std::string> problems;
+  if (module.song.song_length == 0) {
+    problems.emplace_back("song length 0 names no position to play");
+  }
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    const SampleRecord& record = module.samples[i].record;
+    if (record.finetune > kHighestFinetune) {
+      problems.push_back(format("sample %zu has finetune %u; players use only values 0 to 15",
+                                i + 1, record.finetune));
+    }
+    if (record.volume > kHighestVolume) {
+      problems.push_back(format("sample %zu has volume %u; players use only values 0 to 64", i + 1,
+                                record.volume));
+    }
   }
   return problems;
 }

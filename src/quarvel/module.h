@@ -1,6 +1,6 @@
 // Reads a Quarvel 1.0 module back: its header fields, where its patterns and
-// samples lie, and every way in which it breaks the layout that the
-// converter writes.
+// samples lie, every way in which it breaks the layout that the converter
+// writes, and the values in it that players give no meaning to.
 #pragma once
 
 #include <array>
@@ -43,5 +43,15 @@ std::array<std::uint8_t, kOrderCount> orders_within_patterns(const QuarvelModule
 // describes, one line each; empty for a well-formed module.
 std::vector<std::string> check_quarvel_module(std::span<const std::uint8_t> bytes,
                                               const QuarvelModule& module);
+
+// The values in the header that players give no meaning to, one line each:
+// a song length of 0, finetunes above 15 and volumes above 64. The converter
+// copies them from its source as they are, so they break no layout.
+std::vector<std::string> check_quarvel_values(const QuarvelModule& module);
+
+// The same for a file of file_size bytes of which front holds the first:
+// the bytes behind front are not looked at.
+std::vector<std::string> check_quarvel_front(std::span<const std::uint8_t> front,
+                                             std::size_t file_size, const QuarvelModule& module);
 
 }  // namespace qvl

@@ -1,0 +1,279 @@
+#include "recognise/evidence.h"
+
+#include <algorithm>
+#include <array>
+
+#include "protracker/periods.h"
+#include "protracker/soundtracker.h"
+
+namespace qvl {
+namespace {
+
+// How far the file's size may be from what its layout says. Real files are
+// longer by a few bytes to a few KiB (padding to a round size, AmigaDOS hunk
+// data, leftover sample data), and shorter by a few bytes to a few percent
+// (cut on a disk or in a download): by at most a 32nd of the whole, or by
+// an eighth of the sample data (then the patterns are all there, and what
+// is missing is sample data).
+constexpr std::uint64_t kLongestTrailer = 8 * 1024;
+constexpr std::uint64_t kCutPart = 32;
+constexpr std::uint64_t kSampleCutPart = 8;
+
+// A Soundtracker's limits for a sample and its tempo byte (the players'
+// limits for a sample header are kHighestVolume and kHighestFinetune).
+constexpr std::uint32_t kLongestSoundtrackerSample = 2 * 32768;
+constexpr std::uint8_t kHighestTempo = 220;
+
+// The most cells a 15-sample module may have that no Soundtracker writes: a
+// few damaged cells are common in old files, a few dozen mean another kind
+// of file.
+constexpr std::size_t kMostForeignCells = 24;
+
+// The channel counts of 31-sample modules whose exact size a 15-sample
+// reading must not match.
+constexpr std::array<std::size_t, 3> kOtherLayoutChannels = {4, 6, 8};
+
+// A 31-sample reading judges the first cells of its stored patterns that
+// are not empty, in its first patterns: enough for the fraction to tell, and
+// cheap next to converting the file.
+constexpr std::size_t kPatternsJudged = 16;
+constexpr std::size_t kCellsJudged = 1024;
+
+// A period counts as a note when it lies this close to a note's period at
+// one of the 16 finetunes. Finetune f (-8 to 7) plays f eighths of a
+// semitone higher: the finetune-0 period times 2^(-f/96). ProTracker's own
+// tables round some of them a unit or two differently, and trackers' own
+// tunings are a unit or two off again (286 for 285, 340 for 339).
+constexpr int kNearPeriodDistance = 2;
+constexpr double kEighthSemitoneUp = 0.9928057204912689;  // 2^(-1/96)
+// A finetune byte of 8 to 15 stands for the steps -8 to -1.
+constexpr int kLowestFinetuneStep = -8;
+constexpr int kHighestFinetuneStep = 7;
+
+constexpr std::array<bool, kPeriodRange> kNearFinetunedPeriod = [] {
+  std::array<bool, kPeriodRange> near{};
+  for (const std::uint16_t period : PeriodTable) {
+    double tuned = period;
+    for (int f = 0; f > kLowestFinetuneStep; --f) {
+      tuned /= kEighthSemitoneUp;
+    }
+    for (int f = kLowestFinetuneStep; f <= kHighestFinetuneStep; ++f) {
+      const int centre = static_cast<int>(tuned + 0.5);
+      for (int p = centre - kNearPeriodDistance; p <= centre + kNearPeriodDistance; ++p) {
+        near[static_cast<std::size_t>(p)] = true;
+      }
+      tuned *= kEighthSemitoneUp;
+    }
+  }
+  return near;
+}();
+
+static_assert(kNearFinetunedPeriod[856] && kNearFinetunedPeriod[907] && kNearFinetunedPeriod[286] &&
+              kNearFinetunedPeriod[108] && !kNearFinetunedPeriod[0] && !kNearFinetunedPeriod[6] &&
+              !kNearFinetunedPeriod[1000]);
+
+// Printable ASCII up to the first zero byte.
+bool is_printable_text(const char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size && text[i] != '\0'; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte > 0x7E) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The title or a name of the first sample_count samples has text, and all
+// of them are printable.
+bool has_text(const SourceHeader& header, std::size_t sample_count) {
+  bool some = header.title[0] != '\0';
+  bool printable = is_printable_text(header.title.data(), kTitleSize);
+  for (std::size_t i = 0; i < sample_count; ++i) {
+    const auto& name = header.samples[i].name;
+    some = some || name[0] != '\0';
+    printable = printable && is_printable_text(name.data(), kSampleNameSize);
+  }
+  return some && printable;
+}
+
+// Every sample that has bytes has a volume, a finetune and a length within
+// the limits; some sample has bytes and a volume. The headers of samples
+// without bytes are not looked at: trackers leave junk there.
+bool samples_in_range(const SourceHeader& header, std::size_t sample_count,
+                      std::uint8_t highest_finetune, std::uint32_t longest) {
+  bool some_heard = false;
+  for (std::size_t i = 0; i < sample_count; ++i) {
+    const SampleHeader& sample = header.samples[i];
+    if (sample.length == 0) {
+      continue;
+    }
+    if (sample.volume > kHighestVolume || sample.finetune > highest_finetune ||
+        sample.length > longest) {
+      return false;
+    }
+    some_heard = some_heard || sample.volume != 0;
+  }
+  return some_heard;
+}
+
+bool plays_positions(const SourceHeader& header) {
+  return header.song_length != 0 && header.song_length <= kOrderCount;
+}
+
+// The played positions name at least half of the patterns the file holds.
+bool names_stored_patterns(const SourceHeader& header) {
+  std::array<bool, kPatternNumberCount> named{};
+  for (std::size_t i = 0; i < played_positions(header.song_length); ++i) {
+    named[header.orders[i]] = true;
+  }
+  const auto held = std::span(named).first(header.highest_pattern + 1U);
+  const auto count = static_cast<std::size_t>(std::count(held.begin(), held.end(), true));
+  return 2 * count >= held.size();
+}
+
+// The file is as long as the header's layout, samples and patterns say, up
+// to kLongestTrailer longer, or cut within the bounds above.
+bool size_fits(const SourceHeader& header, std::uint64_t file_size) {
+  const std::uint64_t samples = total_sample_length(header);
+  const std::uint64_t expected = module_size(header.layout, header.highest_pattern, samples);
+  if (file_size >= expected) {
+    return file_size - expected <= kLongestTrailer;
+  }
+  const std::uint64_t missing = expected - file_size;
+  return missing <= expected / kCutPart || missing <= samples / kSampleCutPart;
+}
+
+// True when the file is exactly as long as a 31-sample module with 4, 6 or
+// 8 channels and the same header bytes would be.
+bool has_31_sample_size(const SourceHeader& as_31, std::uint64_t file_size) {
+  return std::any_of(
+      kOtherLayoutChannels.begin(), kOtherLayoutChannels.end(), [&](std::size_t channels) {
+        const SourceLayout layout{.channels = channels, .pattern_offset = kSourceHeaderSize};
+        return has_exact_size(as_31, layout, file_size);
+      });
+}
+
+std::uint16_t cell_period(const std::uint8_t* cell) {
+  return static_cast<std::uint16_t>(((cell[0] & 0x0F) << 8) | cell[1]);
+}
+
+std::uint8_t cell_sample(const std::uint8_t* cell) {
+  return static_cast<std::uint8_t>((cell[0] & 0xF0) | (cell[2] >> 4));
+}
+
+// Cells that no Soundtracker writes: a sample number above 15 or a period
+// off the note table.
+std::size_t count_foreign_cells(std::span<const std::uint8_t> patterns) {
+  std::size_t foreign = 0;
+  for (std::size_t at = 0; at + kCellSize <= patterns.size(); at += kCellSize) {
+    const std::uint8_t* cell = patterns.data() + at;
+    const bool high_sample = (cell[0] & 0xF0) != 0;
+    const bool off_table = (kNoteOfPeriod[cell_period(cell)] & kOffTableFlag) != 0;
+    foreign += (high_sample || off_table) ? 1 : 0;
+  }
+  return foreign;
+}
+
+// Some cell has a period, and at least half of the (first kCellsJudged)
+// cells that are not empty read as notes: no period or one near a note's, and no sample number or
+// that of a sample with bytes.
+bool cells_read_as_notes(std::span<const std::uint8_t> patterns, const SourceHeader& header) {
+  std::array<bool, kPatternNumberCount> known_sample{};  // indexed by a cell's sample byte
+  known_sample[0] = true;
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    known_sample[i + 1] = header.samples[i].length != 0;
+  }
+  std::size_t filled = 0;
+  std::size_t notes = 0;
+  std::size_t readable = 0;
+  for (std::size_t at = 0; at + kCellSize <= patterns.size() && filled < kCellsJudged;
+       at += kCellSize) {
+    const std::uint8_t* cell = patterns.data() + at;
+    const std::uint16_t period = cell_period(cell);
+    const bool empty = (cell[0] | cell[1] | cell[2] | cell[3]) == 0;
+    filled += empty ? 0 : 1;
+    notes += period != 0 ? 1 : 0;
+    const bool note = period == 0 || kNearFinetunedPeriod[period];
+    readable += (!empty && note && known_sample[cell_sample(cell)]) ? 1 : 0;
+  }
+  return notes != 0 && 2 * readable >= filled;
+}
+
+}  // namespace
+
+Weight weigh(const Evidence& evidence) {
+  const int strong =
+      int{evidence.samples} + int{evidence.orders} + int{evidence.size} + int{evidence.cells};
+  if (strong == 4) {
+    return Weight::certain;
+  }
+  return strong == 3 || (strong == 2 && evidence.text) ? Weight::likely : Weight::none;
+}
+
+std::span<const std::uint8_t> stored_pattern_bytes(std::span<const std::uint8_t> front,
+                                                   const SourceHeader& header) {
+  const std::size_t start = header.layout.pattern_offset;
+  const std::uint64_t end = module_size(header.layout, header.highest_pattern, 0);
+  if (front.size() <= start) {
+    return {};
+  }
+  return front.subspan(
+      start, static_cast<std::size_t>(std::min<std::uint64_t>(end, front.size())) - start);
+}
+
+bool has_exact_size(const SourceHeader& header, const SourceLayout& layout,
+                    std::uint64_t file_size) {
+  const std::uint64_t samples = total_sample_length(header);
+  const std::uint8_t played = find_highest_pattern(header.orders, header.song_length);
+  const std::uint8_t stored = find_highest_stored_pattern(header.orders);
+  return module_size(layout, played, samples) == file_size ||
+         module_size(layout, stored, samples) == file_size;
+}
+
+Evidence soundtracker_evidence(std::span<const std::uint8_t> front, std::uint64_t file_size,
+                               SourceHeader& header) {
+  static_assert(kSoundtrackerHeaderSize + kPatternSize > kSourceHeaderSize,
+                "the 31-sample reading of the same bytes is at hand");
+  Evidence evidence;
+  header = SourceHeader{};
+  if (front.size() < kSoundtrackerHeaderSize + kPatternSize ||
+      file_size < kSoundtrackerHeaderSize + kPatternSize) {
+    return evidence;  // not even a header and one pattern
+  }
+  decode_soundtracker_header(front.first<kSoundtrackerHeaderSize>(), header);
+  header.highest_pattern = choose_highest_pattern(header, file_size);
+  SourceHeader as_31;
+  decode_source_header(front.first<kSourceHeaderSize>(), as_31);
+
+  evidence.text = has_text(header, kSoundtrackerSampleCount);
+  // Soundtrackers had no finetune.
+  evidence.samples =
+      samples_in_range(header, kSoundtrackerSampleCount, 0, kLongestSoundtrackerSample);
+  evidence.orders = plays_positions(header) && header.restart <= kHighestTempo &&
+                    find_highest_stored_pattern(header.orders) <= kSoundtrackerHighestPattern;
+  evidence.size = size_fits(header, file_size) && !has_31_sample_size(as_31, file_size);
+  // A 15-sample reading needs every strong witness, so the cells are
+  // counted only when the others hold; then there are at most 64 patterns,
+  // all within the front.
+  if (evidence.samples && evidence.orders && evidence.size) {
+    static_assert(module_size({.pattern_offset = kSoundtrackerHeaderSize},
+                              kSoundtrackerHighestPattern, 0) <= kRecognitionFront);
+    evidence.cells = count_foreign_cells(stored_pattern_bytes(front, header)) <= kMostForeignCells;
+  }
+  return evidence;
+}
+
+Evidence protracker_evidence(std::span<const std::uint8_t> front, std::uint64_t file_size,
+                             const SourceHeader& header) {
+  Evidence evidence;
+  evidence.text = has_text(header, kSampleCount);
+  evidence.samples = samples_in_range(header, kSampleCount, kHighestFinetune, kLongestSampleLength);
+  evidence.orders = plays_positions(header) && names_stored_patterns(header);
+  evidence.size = size_fits(header, file_size);
+  const auto patterns = stored_pattern_bytes(front, header);
+  evidence.cells = cells_read_as_notes(
+      patterns.first(std::min(patterns.size(), kPatternsJudged * kPatternSize)), header);
+  return evidence;
+}
+
+}  // namespace qvl

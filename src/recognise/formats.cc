@@ -1,0 +1,127 @@
+#include "recognise/formats.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace qvl {
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr MarkKind kFormat = MarkKind::format;
+constexpr MarkKind kPacker = MarkKind::packer;
+constexpr MarkStrength kNamesOnly = MarkStrength::names_only;
+
+// Each line: the mark, its offset, the name, and where the mark comes from.
+constexpr FormatMark kMarks[] = {
+    // Modules of other trackers, and their instruments.
+    {"Extended Module: "sv, 0, "a FastTracker 2 module", kFormat},          // opens every .xm
+    {"Extended Instrument: "sv, 0, "a FastTracker 2 instrument", kFormat},  // opens every .xi
+    {"SCRM"sv, 44, "a Scream Tracker 3 module", kFormat},     // .s3m, behind title and counts
+    {"SCRS"sv, 76, "a Scream Tracker 3 sample", kFormat},     // an instrument header's own mark
+    {"IMPM"sv, 0, "an Impulse Tracker module", kFormat},      // .it
+    {"IMPI"sv, 0, "an Impulse Tracker instrument", kFormat},  // .iti
+    {"IMPS"sv, 0, "an Impulse Tracker sample", kFormat},      // .its
+    {"MMD0"sv, 0, "an OctaMED module", kFormat},  // MED and OctaMED, one per song layout
+    {"MMD1"sv, 0, "an OctaMED module", kFormat},
+    {"MMD2"sv, 0, "an OctaMED module", kFormat},
+    {"MMD3"sv, 0, "an OctaMED module", kFormat},
+    {"MTM\x10"sv, 0, "a MultiTracker module", kFormat},             // "MTM" and version byte 1.0
+    {"!Scream!"sv, 20, "a Scream Tracker 2 module", kFormat},       // .stm: tracker behind title
+    {"BMOD2STM"sv, 20, "a Scream Tracker 2 module", kFormat},       // .stm of the converter
+    {"FAR\xFE"sv, 0, "a Farandole module", kFormat},                // .far
+    {"PTMF"sv, 44, "a Poly Tracker module", kFormat},               // .ptm, behind title and counts
+    {"MAS_UTrack_V00"sv, 0, "an Ultra Tracker module", kFormat},    // .ult, then a version digit
+    {"DBM0"sv, 0, "a DigiBooster Pro module", kFormat},             // .dbm
+    {"DIGI Booster module"sv, 0, "a DigiBooster module", kFormat},  // DigiBooster 1.x
+    {"OKTASONG"sv, 0, "an Oktalyzer module", kFormat},              // .okt
+    // The instrument files that StarTrekker and Audio Sculpture write beside
+    // a module (song.mod.nt, song.mod.as), often found under a .mod name.
+    {"ST1.2 ModuleINFO"sv, 0, "a StarTrekker instrument file", kFormat},
+    {"ST1.3 ModuleINFO"sv, 0, "a StarTrekker instrument file", kFormat},
+    {"AudioSculpture10"sv, 0, "an Audio Sculpture instrument file", kFormat},
+    {"THX\x00"sv, 0, "an AHX module", kFormat},  // AHX, versions 0 and 1
+    {"THX\x01"sv, 0, "an AHX module", kFormat},
+    {"HVL\x00"sv, 0, "a HivelyTracker module", kFormat},  // HivelyTracker, versions 0 and 1
+    {"HVL\x01"sv, 0, "a HivelyTracker module", kFormat},
+    {"SymM"sv, 0, "a Symphonie module", kFormat},                     // Symphonie
+    {"DDMF"sv, 0, "an X-Tracker module", kFormat},                    // X-Tracker .dmf
+    {"PSM\xFE"sv, 0, "an Epic MegaGames MASI module", kFormat},       // the first PSM layout
+    {"PSM ????FILE"sv, 0, "an Epic MegaGames MASI module", kFormat},  // the later one
+    {"GF1PATCH110"sv, 0, "a Gravis Ultrasound patch", kFormat},       // .pat
+    {"MThd"sv, 0, "a MIDI file", kFormat},                            // standard MIDI file
+    {"if"sv, 0, "a Composer 669 module", kFormat, kNamesOnly},        // .669
+    {"JN"sv, 0, "a Composer 669 module", kFormat, kNamesOnly},        // .669 of UNIS 669
+    {"MO3"sv, 0, "an MO3 module", kFormat, kNamesOnly},               // MO3, then a version byte
+
+    // Sounds, images, documents and programs.
+    {"RIFF????WAVE"sv, 0, "a WAVE sound", kFormat},               // RIFF: size, then the form
+    {"FORM????MODL"sv, 0, "a ProTracker 3.6 IFF file", kFormat},  // IFF: size, then the form
+    {"FORM????8SVX"sv, 0, "an IFF 8SVX sample", kFormat},
+    {"FORM????AIFF"sv, 0, "an AIFF sound", kFormat},
+    {"FORM????AIFC"sv, 0, "an AIFF-C sound", kFormat},
+    {"OggS"sv, 0, "an Ogg sound", kFormat},                               // Ogg page: Vorbis, Opus
+    {"fLaC"sv, 0, "a FLAC sound", kFormat},                               // FLAC stream
+    {"Creative Voice File\x1A"sv, 0, "a Creative Voice sound", kFormat},  // .voc
+    {"\x89PNG\r\n\x1A\n"sv, 0, "a PNG image", kFormat},
+    {"GIF87a"sv, 0, "a GIF image", kFormat},
+    {"GIF89a"sv, 0, "a GIF image", kFormat},
+    {"%PDF-"sv, 0, "a PDF document", kFormat},
+    {"\x7F\x45LF"sv, 0, "an ELF program", kFormat},  // "\x7F" "ELF": Linux, other Unix programs
+    {"\x00\x00\x03\xF3"sv, 0, "an Amiga program", kFormat},  // AmigaDOS hunk header
+    {"DMS!"sv, 0, "a DMS disk image", kFormat},              // Amiga disk masher
+    {"RIFF"sv, 0, "a RIFF file", kFormat, kNamesOnly},       // any other RIFF form
+    {"FORM"sv, 0, "an IFF file", kFormat, kNamesOnly},       // any other IFF form
+    {"ID3"sv, 0, "an MP3 sound", kFormat, kNamesOnly},       // ID3v2 tag in front of MP3 frames
+    {"\xFF\xD8\xFF"sv, 0, "a JPEG image", kFormat, kNamesOnly},
+    {"MZ"sv, 0, "a DOS or Windows program", kFormat, kNamesOnly},
+
+    // Archives and packers that downloads and old disks hold modules in.
+    {"PK\x03\x04"sv, 0, "zip", kPacker},            // a zip archive's first local header
+    {"BZh?1AY&SY"sv, 0, "bzip2", kPacker},          // block size digit, then the first block
+    {"\xFD\x37zXZ\x00"sv, 0, "xz", kPacker},        // "\xFD" "7zXZ" and a zero byte
+    {"7z\xBC\xAF\x27\x1C"sv, 0, "7-Zip", kPacker},  // a 7z archive's signature header
+    {"Rar!\x1A\x07"sv, 0, "RAR", kPacker},          // RAR 1.5 to 5 archives
+    {"-lh?-"sv, 2, "LHA", kPacker},                 // the method of the first entry, -lh0- to -lh7-
+    {"PP20"sv, 0, "PowerPacker", kPacker},          // Amiga PowerPacker data file
+    {"XPKF"sv, 0, "XPK", kPacker},                  // Amiga XPK, any of its packers
+    {"ziRCONia"sv, 0, "MMCMP", kPacker},            // the Music Module Compressor
+    {"CrM!"sv, 0, "CrunchMania", kPacker},          // CrunchMania, normal and delta, two ways each
+    {"CrM2"sv, 0, "CrunchMania", kPacker},
+    {"Crm!"sv, 0, "CrunchMania", kPacker},
+    {"Crm2"sv, 0, "CrunchMania", kPacker},
+    {"S404"sv, 0, "StoneCracker", kPacker},  // StoneCracker 4.04 data file
+    {"ICE!"sv, 0, "Pack-Ice", kPacker},      // Atari Pack-Ice, two spellings
+    {"Ice!"sv, 0, "Pack-Ice", kPacker},
+    {"IMP!"sv, 0, "Imploder", kPacker},                    // Amiga Imploder data file
+    {"RNC\x01"sv, 0, "Rob Northen Compression", kPacker},  // its two methods
+    {"RNC\x02"sv, 0, "Rob Northen Compression", kPacker},
+    {"\x1F\x8B\x08"sv, 0, "gzip", kPacker, kNamesOnly},  // gzip with deflate
+};
+
+bool holds_mark(std::span<const std::uint8_t> front, const FormatMark& entry) {
+  if (front.size() < entry.offset || front.size() - entry.offset < entry.mark.size()) {
+    return false;
+  }
+  const std::uint8_t* at = front.data() + entry.offset;
+  for (std::size_t i = 0; i < entry.mark.size(); ++i) {
+    if (entry.mark[i] != kAnyByte && static_cast<std::uint8_t>(entry.mark[i]) != at[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::span<const FormatMark> format_marks() { return kMarks; }
+
+const FormatMark* find_format_mark(std::span<const std::uint8_t> front, MarkStrength strength) {
+  const auto* found =
+      std::find_if(std::begin(kMarks), std::end(kMarks), [&](const FormatMark& entry) {
+        return entry.strength == strength && holds_mark(front, entry);
+      });
+  return found == std::end(kMarks) ? nullptr : found;
+}
+
+}  // namespace qvl

@@ -1,0 +1,47 @@
+// The marks by which files of other formats, and packed files, tell what
+// they are: one table, each entry its mark, where it stands, and the name
+// that a refusal gives the file. A ProTracker module has no mark of this
+// kind (its signature stands at 1080 and is ProTracker's own table, see
+// protracker/signature.h), so a mark only ever names a file that is not one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace qvl {
+
+enum class MarkKind {
+  format,  // a file of another format: a module of another tracker, a sound, a program
+  packer,  // a file packed or archived by a packer, which may hold a module
+};
+
+enum class MarkStrength {
+  // The mark alone decides: no module has these bytes there.
+  decides,
+  // Two or three bytes, or a word that a module's title may begin with:
+  // the mark names the file only when it reads as no module either.
+  names_only,
+};
+
+struct FormatMark {
+  std::string_view mark;  // the bytes; kAnyByte stands for any byte
+  std::size_t offset;     // where they stand in the file
+  const char* name;       // a format: "a FastTracker 2 module"; a packer: "PowerPacker"
+  MarkKind kind;
+  MarkStrength strength = MarkStrength::decides;
+};
+
+// In a mark, a byte whose value does not count (a size field, a version digit).
+inline constexpr char kAnyByte = '?';
+
+// Every mark, in the order in which they are tried.
+std::span<const FormatMark> format_marks();
+
+// The first mark of the given strength that front holds; front is the
+// start of the file, and a mark counts only where front is long enough to
+// hold it. Null when there is none.
+const FormatMark* find_format_mark(std::span<const std::uint8_t> front, MarkStrength strength);
+
+}  // namespace qvl

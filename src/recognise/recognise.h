@@ -1,0 +1,57 @@
+// What a source is, decided from its first bytes and its size before any
+// byte of a target is written: the one place where qvlconv tells a module
+// it can convert from every other file. It sits between quarvel/ and
+// convert/ because it uses both the ProTracker rules (signatures, the
+// 15-sample layout) and the Quarvel checker, which tells a Quarvel module
+// handed back to the converter; the converter then reads the source as
+// this says.
+//
+// The order of the decision:
+//   1. a signature at 1080 that ProTracker's table knows: a 31-sample
+//      module of its layout (of another channel count: refused);
+//   2. a Quarvel module, by its own checker;
+//   3. a mark of another format or of a packer that decides alone;
+//   4. a 15-sample module, when every strong witness says so;
+//   5. a 31-sample module of 4 channels, when the evidence makes it likely;
+//   6. a mark that only names a file that reads as no module;
+//   7. not a module.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "protracker/header.h"
+#include "protracker/soundtracker.h"
+#include "recognise/evidence.h"
+
+namespace qvl {
+
+enum class SourceKind {
+  protracker,      // a 31-sample module of 1 to 4 channels: header.layout says which layout
+  soundtracker,    // a 15-sample module: soundtracker says which dialect
+  other_channels,  // a 31-sample module of more channels than a target has, or none
+  quarvel,         // a Quarvel module: what the converter makes, not what it takes
+  other_format,    // a file of another format, by its mark
+  packed,          // a file packed or archived, by its packer's mark
+  not_a_module,    // none of these
+};
+
+struct Recognition {
+  SourceKind kind = SourceKind::not_a_module;
+  // protracker and soundtracker: the header as read, in its layout, with
+  // its highest pattern chosen.
+  SourceHeader header;
+  bool known_signature = false;     // protracker: false when taken on the evidence alone
+  SoundtrackerModule soundtracker;  // soundtracker: the dialect and the tempo byte
+  std::size_t channels = 0;         // other_channels
+  // quarvel and other_format: the format with its article ("a FastTracker 2
+  // module"); packed: the packer ("PowerPacker").
+  const char* name = "";
+};
+
+// front is the source's first min(file_size, kRecognitionFront) bytes, or
+// more (all of them, for a source in memory); file_size is its size.
+Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t file_size);
+
+}  // namespace qvl
