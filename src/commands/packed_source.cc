@@ -64,7 +64,8 @@ std::optional<UnpackStatus> outcome_of(const HelperRun& run) {
 
 UnpackedSource unpack_source(std::span<const std::uint8_t> packed, const std::string& source_name,
                              const char* packer, Report& report) {
-  const char* name = source_name.c_str();
+  const std::string shown = shown_name(source_name);
+  const char* name = shown.c_str();
   if (!kBuiltWithHelper) {
     report.say("%s is packed with %s, which this build of qvlconv cannot unpack!\n", name,
                packer);
