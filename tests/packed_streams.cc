@@ -37,9 +37,9 @@ Bytes with_gzip_size(Bytes bytes, std::uint32_t size) {
 
 const std::vector<Packer>& packers() {
   static const std::vector<Packer> all = {
-      {"gzip: Deflate", gzip},
-      {"bz2: bzip2", bzip2},
-      {"PP: PowerPacker", powerpacker},
+      {"gzip: Deflate", "gzip", gzip},
+      {"bz2: bzip2", "bzip2", bzip2},
+      {"PP: PowerPacker", "PowerPacker", powerpacker},
   };
   return all;
 }

@@ -14,7 +14,8 @@ namespace qvl::testing {
 using Bytes = std::vector<std::uint8_t>;
 
 struct Packer {
-  const char* name;  // the unpacking library's name for it
+  const char* name;       // the unpacking library's name for it
+  const char* mark_name;  // the name its mark gives it
   Bytes (*pack)(const Bytes& bytes);
 };
 
