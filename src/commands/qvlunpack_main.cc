@@ -40,8 +40,9 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
 // One line on standard error, written straight to the descriptor: stdio
 // would ask the system about the stream first, which the lock forbids.
 void say(const std::string& line) {
-  const std::string text = line + "\n";
-  write_all(2, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  std::vector<std::uint8_t> text(line.begin(), line.end());
+  text.push_back('\n');
+  write_all(2, text);
 }
 
 int end(UnpackStatus status, const std::string& why) {

@@ -11,7 +11,8 @@
 
 namespace qvl {
 
-// qvlunpack's exit statuses. 1 is left out: a crashing runtime ends with it.
+// qvlunpack's exit statuses. 1 is left out: it is what a runtime that fails
+// on its own (a sanitizer's report) ends with.
 enum class UnpackStatus : int {
   unpacked = 0,         // the unpacked bytes are on standard output
   usage = 2,            // qvlunpack takes no arguments
