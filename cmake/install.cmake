@@ -1,6 +1,6 @@
-# What `cmake --install` puts where: the three commands, their man pages, the
-# documentation, and a CMake package with which other projects convert their
-# modules at build time.
+# What `cmake --install` puts where: the three commands and qvlconv's
+# unpacking helper, their man pages, the documentation, and a CMake package
+# with which other projects convert their modules at build time.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -11,6 +11,11 @@ option(QVL_DEBIAN_LAYOUT "Install the files the way a Debian package lays them o
 set(qvl_commands qvlconv qvlinfo qvl2mod)
 install(TARGETS ${qvl_commands} EXPORT qvlconvTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# qvlconv's helper for packed modules: not a command, so not on PATH, and
+# where qvlconv looks for it (cmake/unpack.cmake).
+if(TARGET qvlunpack)
+  install(TARGETS qvlunpack RUNTIME DESTINATION ${QVL_HELPER_INSTALL_DIR})
+endif()
 
 set(qvl_man_pages)
 foreach(command IN LISTS qvl_commands)

@@ -16,6 +16,10 @@ boundary recorded in a sample table, and sample bytes are stored unsigned
 and in reverse order. The conversion is byte-exact; damaged modules get a
 clear message or a warning, and the target appears whole or not at all.
 
+Modules packed with PowerPacker, XPK, the Music Module Compressor, gzip,
+bzip2 and the other packers that libancient reads are unpacked in memory,
+by a helper process that is locked down with seccomp.
+
 qvlinfo shows and checks a Quarvel module; qvl2mod rebuilds a ProTracker
 module from one.
 

@@ -1,10 +1,12 @@
 # Generates a fuzz target's seeds and runs it over them, its committed
 # regression corpus and its growing corpus.
-#   -DFUZZ_TARGET=convert|convert_large|qvl|qvl_large -DFUZZER=path -DMAKE_SEEDS=path
+#   -DFUZZ_TARGET=convert|convert_large|qvl|qvl_large|unpack -DFUZZER=path -DMAKE_SEEDS=path
 #   -DSOURCE_DIR=the source tree -DWORK=dir
 #   -DFUZZ_ARGS="-runs=N" or "-max_total_time=S" (a ;-list for several)
 if(FUZZ_TARGET MATCHES "^qvl")
   set(kind qvl)
+elseif(FUZZ_TARGET STREQUAL "unpack")
+  set(kind packed)
 else()
   set(kind mod)
 endif()
@@ -16,6 +18,23 @@ if(NOT status EQUAL 0)
 endif()
 if(kind STREQUAL "mod")
   file(COPY ${SOURCE_DIR}/examples/example.mod DESTINATION ${WORK}/seeds)
+endif()
+if(kind STREQUAL "packed")
+  # The converter's seeds and the example, packed by the system's tools.
+  file(REMOVE_RECURSE ${WORK}/modules)
+  file(MAKE_DIRECTORY ${WORK}/modules)
+  execute_process(COMMAND ${MAKE_SEEDS} mod ${WORK}/modules COMMAND_ERROR_IS_FATAL ANY)
+  file(COPY ${SOURCE_DIR}/examples/example.mod DESTINATION ${WORK}/modules)
+  find_program(GZIP gzip REQUIRED)
+  find_program(BZIP2 bzip2 REQUIRED)
+  file(GLOB modules ${WORK}/modules/*)
+  foreach(module IN LISTS modules)
+    cmake_path(GET module FILENAME name)
+    execute_process(COMMAND ${GZIP} -9nc ${module} OUTPUT_FILE ${WORK}/seeds/${name}.gz
+      COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${BZIP2} -9c ${module} OUTPUT_FILE ${WORK}/seeds/${name}.bz2
+      COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
 endif()
 # The largest module is a few MiB; no allocation needs more than 64.
 execute_process(

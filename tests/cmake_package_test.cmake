@@ -3,8 +3,12 @@
 # installed qvlconv, a module is converted again only when it changes, and a
 # failing conversion fails the build with its message.
 #
+# With the unpacking helper, a gzipped module in the project converts as
+# the module itself, through the helper the install put beside qvlconv.
+#
 # cmake -DBUILD_DIR=... -DCONSUMER=... -DEXAMPLE=... -DMAKE_LARGEST=...
-#       -DDEBIAN_LAYOUT=ON|OFF -DGENERATOR=... -DWORK=... -P cmake_package_test.cmake
+#       -DDEBIAN_LAYOUT=ON|OFF -DUNPACK=ON|OFF -DGENERATOR=... -DWORK=...
+#       -P cmake_package_test.cmake
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -39,6 +43,9 @@ set(expected lib/cmake/qvlconv/qvlconvConfig.cmake lib/cmake/qvlconv/qvlconvConf
 foreach(command qvlconv qvlinfo qvl2mod)
   list(APPEND expected bin/${command} share/man/man1/${command}${man_suffix})
 endforeach()
+if(UNPACK)
+  list(APPEND expected libexec/qvlconv/qvlunpack)
+endif()
 list(TRANSFORM docs PREPEND share/doc/qvlconv/)
 foreach(file IN LISTS expected docs)
   if(NOT EXISTS "${prefix}/${file}")
@@ -55,6 +62,13 @@ must("${MAKE_LARGEST}" "${WORK}/music/big.mod")
 set(modules "${WORK}/music/example.mod" "${WORK}/music/intro.v2.mod" "${WORK}/music/theme"
             "${WORK}/music/big.mod")
 set(targets example intro theme big)
+if(UNPACK)
+  find_program(GZIP gzip REQUIRED)
+  execute_process(COMMAND "${GZIP}" -9nc "${EXAMPLE}" OUTPUT_FILE "${WORK}/music/packed.mod.gz"
+    COMMAND_ERROR_IS_FATAL ANY)
+  list(APPEND modules "${WORK}/music/packed.mod.gz")
+  list(APPEND targets packed)
+endif()
 
 # The module list goes in through an initial cache, as a list.
 function(configure_consumer binary_dir)
@@ -83,6 +97,13 @@ endfunction()
 foreach(target module IN ZIP_LISTS targets modules)
   expect_converted_by_hand(${target} "${module}")
 endforeach()
+if(UNPACK)
+  run("${CMAKE_COMMAND}" -E compare_files "${consumer}/music/packed.qvl"
+      "${consumer}/music/example.qvl")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the gzipped example did not convert as the example does")
+  endif()
+endif()
 
 # Nothing changed, nothing is converted.
 must("${CMAKE_COMMAND}" --build "${consumer}")

@@ -52,6 +52,28 @@ const Messages kReportLines = {
     "%s",
 };
 
+// qvlconv's messages for packed modules depend on the build: one with the
+// unpacking helper prints those of unpacking, one without it the refusal
+// alone. Each build's program holds its own set; the documentation lists
+// both, so the other build's set counts as printed.
+const Messages kOnlyWithHelper = {
+    "The source is packed with %s; %d bytes unpacked",
+    "Can't unpack %s: its packed data is damaged!",
+    "Can't unpack %s: the unpacked data fails its checksum!",
+    "Can't unpack %s: it unpacks to more than %d bytes, more than any module!",
+    "%s is too long for a packed module: more than %d bytes!",
+    "Can't unpack %s: the helper qvlunpack is not installed!",
+    "Can't unpack %s: the helper qvlunpack failed (%s)!",
+};
+const Messages kOnlyWithoutHelper = {
+    "%s is packed with %s, which this build of qvlconv cannot unpack!",
+};
+#if QVL_UNPACK_BUILT
+const Messages& kOtherBuildsMessages = kOnlyWithoutHelper;
+#else
+const Messages& kOtherBuildsMessages = kOnlyWithHelper;
+#endif
+
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "cannot read " << path;
@@ -212,6 +234,9 @@ Messages printed_by(const std::string& path, const SourceMessages& sources) {
   }
   for (const std::string& line : kReportLines) {
     messages.erase(line);
+  }
+  if (messages.contains("Usage: qvlconv infile[.mod]")) {
+    messages.insert(kOtherBuildsMessages.begin(), kOtherBuildsMessages.end());
   }
   return messages;
 }

@@ -14,6 +14,8 @@
 
 #include "e2e_fixtures.h"
 #include "largest_module.h"
+#include "packed_streams.h"
+#include "powerpacker.h"
 #include "program_runner.h"
 #include "protracker/layout.h"
 
@@ -133,6 +135,34 @@ TEST(PipeSource, IsRecognisedAsAFileOfTheSameBytes) {
     EXPECT_EQ(both.pipe_target, both.file_target);
   }
 }
+
+#if QVL_PROGRAMS_UNPACK
+TEST(PipeSource, APackedModuleConvertsAsAFileOfTheSameBytes) {
+  auto exact = sweep_song();  // holds only the patterns its size tells
+  exact.song_length = 2;
+  exact.orders = {0, 1, 3};
+  exact.patterns.resize(2);
+  // A PowerPacker stream longer than the largest module: the pipe is read
+  // on behind what a module could hold.
+  build::ModuleSpec long_samples = tiny_song();
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    std::vector<std::uint8_t> data(kLongestSampleLength);
+    for (std::size_t j = 0; j < data.size(); ++j) {
+      data[j] = static_cast<std::uint8_t>((j * 2654435761U) >> (i % 24));
+    }
+    build::set_sample_data(long_samples.samples[i], data);
+  }
+  const auto long_stream = build::powerpack_literally(build::build_module(long_samples));
+  ASSERT_GT(long_stream.size(), kLargestModuleSize + 1);
+
+  for (const auto& stream : {packed_by("gzip -9nc", build::build_module(exact)), long_stream}) {
+    const FileAndPipe both = convert_file_and_pipe(stream);
+    EXPECT_EQ(both.file_run.status, 0) << both.file_run.output;
+    EXPECT_EQ(both.pipe_run.output, both.file_run.output);
+    EXPECT_EQ(both.pipe_target, both.file_target);
+  }
+}
+#endif
 
 TEST(PipeSource, Qvl2modMakesItsTemporaryFileBesideTheTarget) {
   ScratchDirectory dir;

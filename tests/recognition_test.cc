@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <random>
+#include <set>
 #include <tuple>
 
 #include "e2e_fixtures.h"
@@ -61,6 +62,25 @@ std::string refused(const std::string& why) {
   return std::string(kBanner) + "SONG.MOD " + why + "\n";
 }
 
+// What becomes of SONG.MOD, a file with a packer's mark and no packed data
+// behind it. Where the programs unpack, the library takes a stream of the
+// packers it reads and finds it damaged; one of the others it does not
+// know, and qvlconv asks for it to be unpacked first.
+std::string packed_refusal(const std::string& packer) {
+#if QVL_PROGRAMS_UNPACK
+  static const std::set<std::string> kUnpackedByTheLibrary = {
+      "PowerPacker", "XPK",      "MMCMP", "CrunchMania", "StoneCracker",
+      "Imploder",    "Rob Northen Compression", "gzip",
+  };
+  if (kUnpackedByTheLibrary.contains(packer)) {
+    return std::string(kBanner) + "Can't unpack SONG.MOD: its packed data is damaged!\n";
+  }
+  return refused("is packed with " + packer + "; unpack it first!");
+#else
+  return refused("is packed with " + packer + ", which this build of qvlconv cannot unpack!");
+#endif
+}
+
 // Every 4-channel module of the plain layout at hand: the example, the test
 // songs, the fuzzer's seeds and the largest module. Not the seed that has
 // neither a sample nor a note: without its signature nothing tells it from
@@ -113,7 +133,8 @@ TEST(Recognition, NoRealModuleIsLost) {
 }
 
 // Files of every format of the mark table, each its mark followed by random
-// bytes, are refused with the format's or the packer's name.
+// bytes, are refused with the format's or the packer's name, or as damaged
+// packed data.
 TEST(Recognition, OtherFormatsAreRefusedByName) {
   unsigned seed = 1;
   for (const FormatMark& entry : format_marks()) {
@@ -124,12 +145,13 @@ TEST(Recognition, OtherFormatsAreRefusedByName) {
         file[entry.offset + i] = static_cast<std::uint8_t>(entry.mark[i]);
       }
     }
-    const std::string why = entry.kind == MarkKind::packer
-                                ? std::string("is packed with ") + entry.name + "; unpack it first!"
-                                : std::string("is ") + entry.name + ", not a ProTracker module!";
+    const std::string refusal =
+        entry.kind == MarkKind::packer
+            ? packed_refusal(entry.name)
+            : refused(std::string("is ") + entry.name + ", not a ProTracker module!");
     const Converted run = convert(file);
     EXPECT_EQ(run.run.status, 1);
-    EXPECT_EQ(run.run.output, refused(why));
+    EXPECT_EQ(run.run.output, refusal);
   }
 }
 
@@ -179,14 +201,14 @@ TEST(Recognition, SignaturesAndModulesOutrankMarks) {
   const struct {
     const char* title;
     const char* signature;
-    const char* refusal;  // nullptr: converted
+    std::optional<std::string> refusal;  // none: converted
   } cases[] = {
-      {"IMPM", "M.K.", nullptr},
-      {"IMPM", "\0\0\0\0", "is an Impulse Tracker module, not a ProTracker module!"},
-      {"PP20", "M.K.", nullptr},
-      {"PP20", "\0\0\0\0", "is packed with PowerPacker; unpack it first!"},
-      {"if only", "\0\0\0\0", nullptr},
-      {"RIFF and run", "\0\0\0\0", nullptr},
+      {"IMPM", "M.K.", std::nullopt},
+      {"IMPM", "\0\0\0\0", refused("is an Impulse Tracker module, not a ProTracker module!")},
+      {"PP20", "M.K.", std::nullopt},
+      {"PP20", "\0\0\0\0", packed_refusal("PowerPacker")},
+      {"if only", "\0\0\0\0", std::nullopt},
+      {"RIFF and run", "\0\0\0\0", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.title) + " " + c.signature);
@@ -194,8 +216,8 @@ TEST(Recognition, SignaturesAndModulesOutrankMarks) {
     spec.title = c.title;
     spec.signature = std::string(c.signature, 4);
     const Converted run = convert(build::build_module(spec));
-    if (c.refusal != nullptr) {
-      EXPECT_EQ(run.run.output, refused(c.refusal));
+    if (c.refusal.has_value()) {
+      EXPECT_EQ(run.run.output, *c.refusal);
     } else {
       EXPECT_EQ(run.run.status, 0) << run.run.output;
       EXPECT_NE(run.run.output.find(std::string("Processing song ") + c.title + "\n"),

@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import {after, before, describe, test} from 'node:test';
 
 const require = createRequire(import.meta.url);
@@ -137,6 +138,16 @@ describe('modules converted by the page and by qvlconv', () => {
       compareEverything(bytes, name, name);
     }
   });
+});
+
+// The page has no unpacking helper: a packed module is refused by its
+// packer's name, where the native qvlconv unpacks it.
+test('a packed module is refused: the page cannot unpack it', () => {
+  const example = fs.readFileSync(path.join(sourceDir, 'examples/example.mod'));
+  const page = qvl.convert(zlib.gzipSync(example), 'example.mod.gz');
+  assert.equal(page.status, 1);
+  assert.equal(page.target, null);
+  assert.match(page.report, /^example\.mod\.gz is packed with gzip, which this build of qvlconv cannot unpack!$/m);
 });
 
 describe('names', () => {

@@ -1,7 +1,11 @@
 // Writes the fuzzers' seeds into a directory: small ProTracker modules that
 // reach every phase and every unusual case the converter knows (make_seeds
 // mod DIR), or the Quarvel modules converted from them, and copies of those
-// damaged in each way that qvlinfo reports (make_seeds qvl DIR).
+// damaged in each way that qvlinfo reports (make_seeds qvl DIR), or those
+// modules packed with PowerPacker, and such streams cut short or declaring
+// far more than they hold (make_seeds packed DIR; fuzz/run_fuzzer.cmake adds
+// their gzip and bzip2 streams).
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -10,6 +14,7 @@
 
 #include "convert/mod_to_qvl.h"
 #include "module_builder.h"
+#include "powerpacker.h"
 #include "quarvel/header.h"
 
 namespace {
@@ -197,15 +202,32 @@ Seeds quarvel_seeds() {
 
 }  // namespace
 
+Seeds packed_seeds() {
+  Seeds seeds;
+  for (const auto& [name, module] : protracker_seeds()) {
+    seeds.emplace_back(name + ".pp", qvl::build::powerpack_literally(module));
+  }
+  std::vector<std::uint8_t> cut = seeds.front().second;
+  cut.resize(cut.size() / 2);
+  seeds.emplace_back("cut.pp", cut);
+  std::vector<std::uint8_t> oversized = seeds.front().second;
+  std::fill(oversized.end() - 4, oversized.end() - 1, 0xFF);  // 16 MiB unpacked
+  seeds.emplace_back("oversized.pp", oversized);
+  return seeds;
+}
+
 int main(int argc, char** argv) {
   const std::string kind = argc == 3 ? argv[1] : "";
-  if (kind != "mod" && kind != "qvl") {
-    std::fprintf(stderr, "Usage: make_seeds mod|qvl DIR\n");
+  if (kind != "mod" && kind != "qvl" && kind != "packed") {
+    std::fprintf(stderr, "Usage: make_seeds mod|qvl|packed DIR\n");
     return 2;
   }
   const std::string dir = argv[2];
   bool ok = true;
-  for (const auto& [name, bytes] : kind == "mod" ? protracker_seeds() : quarvel_seeds()) {
+  const Seeds seeds = kind == "mod"   ? protracker_seeds()
+                      : kind == "qvl" ? quarvel_seeds()
+                                      : packed_seeds();
+  for (const auto& [name, bytes] : seeds) {
     ok = qvl::build::write_file(dir + "/" + name, bytes) && ok;
   }
   if (!ok) {

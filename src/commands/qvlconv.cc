@@ -7,6 +7,7 @@
 #include "commands/exit_status.h"
 #include "commands/open_source.h"
 #include "commands/output_name.h"
+#include "commands/packed_source.h"
 #include "convert/mod_to_qvl.h"
 #include "io/file.h"
 #include "io/input_stream.h"
@@ -14,6 +15,7 @@
 #include "io/replacing_file.h"
 #include "io/report.h"
 #include "protracker/layout.h"
+#include "unpack/unpack_status.h"
 
 namespace qvl {
 namespace {
@@ -39,6 +41,27 @@ void say_refused(Report& report, const std::string& input_name, const Recognitio
       break;
   }
   report.say("%s is not a ProTracker module!\n", shown.c_str());
+}
+
+// A packed source is unpacked and what comes out is taken as a file of
+// those bytes, which may itself be packed (a PowerPacker module in a gzip
+// download): unpacked once more, and no further.
+constexpr int kUnpackRounds = 2;
+
+// The whole of a source that recognition found packed, up to one byte more
+// than any packed file: a file from its start, as recognition consumed
+// nothing of it; from a pipe, the bytes read before and what follows them.
+std::vector<std::uint8_t> read_packed_source(InputStream& file_input,
+                                             std::vector<std::uint8_t> streamed, bool regular) {
+  if (regular) {
+    return read_up_to(file_input, kLargestPackedSize + 1);
+  }
+  if (streamed.size() > kLargestModuleSize) {
+    const std::vector<std::uint8_t> rest =
+        read_up_to(file_input, kLargestPackedSize + 1 - streamed.size());
+    streamed.insert(streamed.end(), rest.begin(), rest.end());
+  }
+  return streamed;
 }
 
 }  // namespace
@@ -86,7 +109,36 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   InputStream streamed_input{std::span<const std::uint8_t>(streamed)};
   InputStream& input = source.regular_size ? file_input : streamed_input;
   OutputStream output(target.fd());
-  const Conversion conversion = convert_module(input, output, source_size, report);
+  Conversion conversion = convert_module(input, output, source_size, report);
+
+  // Nothing has been written when a source is refused, so what a packed
+  // one unpacks to is converted into the same output. held is the source as
+  // far as it is in memory: packed, then unpacked.
+  std::vector<std::uint8_t> held;
+  std::optional<InputStream> unpacked_input;
+  for (int round = 0; round < kUnpackRounds && conversion.outcome == Outcome::refused &&
+                      conversion.source.kind == SourceKind::packed;
+       ++round) {
+    if (round == 0) {
+      // streamed_input is not read again.
+      held = read_packed_source(file_input, std::move(streamed), source.regular_size.has_value());
+      if (file_input.error() != 0) {
+        report.say("Can't read %s!\n", shown_name(input_name).c_str());
+        return kStatusRefused;
+      }
+    }
+    UnpackedSource unpacked = unpack_source(held, input_name, conversion.source.name, report);
+    if (unpacked.outcome == SourceUnpacking::refused) {
+      return kStatusRefused;
+    }
+    if (unpacked.outcome == SourceUnpacking::not_packed) {
+      break;  // a packer the library does not know: refused by its name below
+    }
+    unpacked_input.reset();
+    held = std::move(unpacked.bytes);
+    unpacked_input.emplace(std::span<const std::uint8_t>(held));
+    conversion = convert_module(*unpacked_input, output, held.size(), report);
+  }
   switch (conversion.outcome) {
     case Outcome::converted:
       break;

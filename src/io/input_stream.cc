@@ -106,8 +106,21 @@ void InputStream::skip(std::uint64_t count) {
 }
 
 std::vector<std::uint8_t> read_up_to(InputStream& input, std::size_t limit) {
-  std::vector<std::uint8_t> bytes(limit);
-  bytes.resize(input.read(bytes));
+  // Reserved whole, which takes address space only: the pages are touched
+  // as the bytes arrive, so a short input costs its own size, and nothing
+  // is copied twice.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(limit);
+  while (bytes.size() < limit) {
+    const std::size_t before = bytes.size();
+    const std::size_t wanted = std::min(limit - before, InputStream::kBlockSize);
+    bytes.resize(before + wanted);
+    const std::size_t got = input.read({bytes.data() + before, wanted});
+    bytes.resize(before + got);
+    if (got < wanted) {
+      break;
+    }
+  }
   return bytes;
 }
 

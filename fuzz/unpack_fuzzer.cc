@@ -1,0 +1,37 @@
+// libFuzzer target: unpacks arbitrary bytes as qvlunpack does, in the
+// process, and checks what holds for any input: nothing escapes as an
+// exception; a result is never larger than the bound; a stream the library
+// does not detect is "not packed" and nothing else is; and a stream that
+// unpacks to n bytes is refused as too large under a bound of n - 1, whether
+// its header declares the size or not.
+//
+// The library itself is not traced for coverage (Debian builds it), so the
+// fuzzer steers by the outcomes of the code around it and by the seeds:
+// gzip, bzip2 and PowerPacker streams of the converter's seeds.
+#include <ancient/ancient.hpp>
+
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "unpack/unpack.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using qvl::UnpackStatus;
+  using qvl::fuzz::require;
+  const std::span<const std::uint8_t> packed(data, size);
+  const qvl::Unpacked unpacked = qvl::unpack(packed, qvl::kLargestUnpackedSize);
+  require((unpacked.status == UnpackStatus::not_packed) ==
+              !ancient::Decompressor::detect(data, size),
+          "not packed exactly when the library detects no packer");
+  if (unpacked.status != UnpackStatus::unpacked) {
+    require(unpacked.bytes.empty(), "a failure keeps no bytes");
+    return 0;
+  }
+  require(unpacked.bytes.size() <= qvl::kLargestUnpackedSize, "no result beyond the bound");
+  require(!unpacked.packer.empty(), "the packer is named");
+  if (!unpacked.bytes.empty()) {
+    const qvl::Unpacked bounded = qvl::unpack(packed, unpacked.bytes.size() - 1);
+    require(bounded.status == UnpackStatus::too_large, "a result beyond a bound is refused");
+  }
+  return 0;
+}

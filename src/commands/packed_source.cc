@@ -1,0 +1,112 @@
+#include "commands/packed_source.h"
+
+#include <optional>
+
+#include "io/helper_process.h"
+#include "unpack/unpack_status.h"
+
+namespace qvl {
+namespace {
+
+#if defined(QVL_UNPACK)
+constexpr bool kBuiltWithHelper = true;
+constexpr const char* kHelperDirectory = QVL_HELPER_DIRECTORY;
+#else
+constexpr bool kBuiltWithHelper = false;
+constexpr const char* kHelperDirectory = "";
+#endif
+
+// The one line the helper wrote, for a report: its first line, made safe
+// for a terminal.
+std::string first_line(const std::string& message) {
+  return printable_text(message.substr(0, message.find('\n')).c_str(), kHelperMessageLimit);
+}
+
+// Why the helper failed, when it did not end with a status of its own.
+std::string failure_of(const HelperRun& run) {
+  if (!run.started) {
+    return "it could not be started";
+  }
+  if (run.output_over_limit) {
+    return "it wrote more than any module";
+  }
+  if (run.signal != 0) {
+    return "ended by signal " + std::to_string(run.signal);
+  }
+  const std::string said = first_line(run.message);
+  return said.empty() ? "exit status " + std::to_string(run.status) : said;
+}
+
+// What became of the stream, when the helper ended with one of the statuses
+// that say so; none when it failed in any other way.
+std::optional<UnpackStatus> outcome_of(const HelperRun& run) {
+  if (!run.started || run.output_over_limit || run.signal != 0) {
+    return std::nullopt;
+  }
+  const auto status = static_cast<UnpackStatus>(run.status);
+  switch (status) {
+    case UnpackStatus::unpacked:
+    case UnpackStatus::not_packed:
+    case UnpackStatus::damaged:
+    case UnpackStatus::checksum_failed:
+    case UnpackStatus::too_large:
+      return status;
+    case UnpackStatus::usage:
+    case UnpackStatus::read_failed:
+    case UnpackStatus::write_failed:
+    case UnpackStatus::not_locked:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+UnpackedSource unpack_source(std::span<const std::uint8_t> packed, const std::string& source_name,
+                             const char* packer, Report& report) {
+  const std::string shown = shown_name(source_name);
+  const char* name = shown.c_str();
+  if (!kBuiltWithHelper) {
+    report.say("%s is packed with %s, which this build of qvlconv cannot unpack!\n", name,
+               packer);
+    return {};
+  }
+  if (packed.size() > kLargestPackedSize) {
+    report.say("%s is too long for a packed module: more than %zu bytes!\n", name,
+               kLargestPackedSize);
+    return {};
+  }
+  const std::optional<std::string> helper = find_helper_program("qvlunpack", kHelperDirectory);
+  if (!helper.has_value()) {
+    report.say("Can't unpack %s: the helper qvlunpack is not installed!\n", name);
+    return {};
+  }
+  HelperRun run = run_helper_program(*helper, packed, kLargestUnpackedSize);
+  const std::optional<UnpackStatus> outcome = outcome_of(run);
+  if (!outcome.has_value()) {
+    report.say("Can't unpack %s: the helper qvlunpack failed (%s)!\n", name,
+               failure_of(run).c_str());
+    return {};
+  }
+  switch (*outcome) {
+    case UnpackStatus::unpacked:
+      report.say("The source is packed with %s; %zu bytes unpacked\n",
+                 first_line(run.message).c_str(), run.output.size());
+      return {SourceUnpacking::unpacked, std::move(run.output)};
+    case UnpackStatus::not_packed:
+      return {SourceUnpacking::not_packed, {}};
+    case UnpackStatus::damaged:
+      report.say("Can't unpack %s: its packed data is damaged!\n", name);
+      break;
+    case UnpackStatus::checksum_failed:
+      report.say("Can't unpack %s: the unpacked data fails its checksum!\n", name);
+      break;
+    default:  // too_large: outcome_of gives no other
+      report.say("Can't unpack %s: it unpacks to more than %zu bytes, more than any module!\n",
+                 name, kLargestModuleSize);
+      break;
+  }
+  return {};
+}
+
+}  // namespace qvl

@@ -1,0 +1,34 @@
+// A source that a packer made (PowerPacker, XPK, gzip, ...): unpacked by
+// the helper qvlunpack, in a process of its own, into the bytes that are
+// then taken as a file of those bytes would be. Builds without the helper
+// (without libancient, Windows, the browser) refuse such a source.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "io/report.h"
+
+namespace qvl {
+
+enum class SourceUnpacking {
+  unpacked,    // bytes holds what the packed source unpacks to
+  not_packed,  // the unpacking library knows no packer of it; nothing was said
+  refused,     // its message has been printed
+};
+
+struct UnpackedSource {
+  SourceUnpacking outcome = SourceUnpacking::refused;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Unpacks the whole packed source, once; packer is the name its mark gives
+// it. Says "The source is packed with ..." (the library's name) when it
+// unpacks, and why not when it cannot (too long, damaged, too large
+// unpacked, the helper missing or failing, a build without it).
+UnpackedSource unpack_source(std::span<const std::uint8_t> packed, const std::string& source_name,
+                             const char* packer, Report& report);
+
+}  // namespace qvl
