@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <set>
+#include <thread>
 
 #include "e2e_fixtures.h"
 #include "io/byte_order.h"
@@ -185,6 +187,15 @@ TEST(Interrupt, SignalLeavesNoFileBehind) {
       // Half a module: qvlconv is then waiting for the rest.
       ASSERT_EQ(::write(feed, module.data(), 20000), 20000);
       ASSERT_TRUE(wait_until_writing_in(program.pid, dir.path(), 10));
+      if (mode == ProcMode::hidden) {
+        // It tries a file without a name first, and closes it again on
+        // finding that /proc cannot give it one: the named file comes a
+        // moment after the first descriptor is seen.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!has_temporary_file(dir) && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      }
       EXPECT_EQ(has_temporary_file(dir), mode == ProcMode::hidden);
       ::kill(program.pid, signal_number);
       const RunResult run = finish(program);
