@@ -22,4 +22,17 @@ constexpr CellBytes encode_cell(std::uint16_t period, std::uint8_t sample, std::
           static_cast<std::uint8_t>(((sample & 0x0F) << 4) | (effect & 0x0F)), parameter};
 }
 
+// The period and the sample number of the 4 cell bytes at cell, as
+// encode_cell stores them.
+constexpr std::uint16_t cell_period(const std::uint8_t* cell) {
+  return static_cast<std::uint16_t>(((cell[0] & 0x0F) << 8) | cell[1]);
+}
+
+constexpr std::uint8_t cell_sample(const std::uint8_t* cell) {
+  return static_cast<std::uint8_t>((cell[0] & 0xF0) | (cell[2] >> 4));
+}
+
+static_assert(cell_period(encode_cell(856, 0x1F, 0xC, 0x20).data()) == 856);
+static_assert(cell_sample(encode_cell(856, 0x1F, 0xC, 0x20).data()) == 0x1F);
+
 }  // namespace qvl

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "protracker/cell.h"
 #include "protracker/periods.h"
 #include "protracker/soundtracker.h"
 
@@ -151,14 +152,6 @@ bool has_31_sample_size(const SourceHeader& as_31, std::uint64_t file_size) {
         const SourceLayout layout{.channels = channels, .pattern_offset = kSourceHeaderSize};
         return has_exact_size(as_31, layout, file_size);
       });
-}
-
-std::uint16_t cell_period(const std::uint8_t* cell) {
-  return static_cast<std::uint16_t>(((cell[0] & 0x0F) << 8) | cell[1]);
-}
-
-std::uint8_t cell_sample(const std::uint8_t* cell) {
-  return static_cast<std::uint8_t>((cell[0] & 0xF0) | (cell[2] >> 4));
 }
 
 // Cells that no Soundtracker writes: a sample number above 15 or a period
