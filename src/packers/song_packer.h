@@ -1,0 +1,40 @@
+// Songs that a module packer stored in a layout of its own (The Player,
+// ProRunner, NoisePacker, ...): a ProTracker song rearranged, and often
+// squeezed, for a demo or a game. Each format lives in a file of its own
+// and gives two functions: one that tells from the format's own structure
+// whether bytes are in that format, and one that rebuilds in memory the
+// ProTracker module those bytes hold. The rebuilt module then takes the
+// ordinary path, so placement, notes, the report, warnings and the
+// exact-size rule are shared with plain modules.
+//
+// These are tried only after the recognition step has ruled out a plain
+// module, so plain modules never pay for them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace qvl {
+
+struct SongPacker {
+  // What the report and a refusal call the format: "The Player 6.1A".
+  const char* name;
+  // Whether the file is in this format. front is its first bytes (all of
+  // them, or at least the recognition step's front), file_size its size;
+  // every count, offset and length looked at is checked against both.
+  bool (*matches)(std::span<const std::uint8_t> front, std::uint64_t file_size);
+  // Rebuilds the ProTracker module that the whole file holds into module
+  // (the plain 31-sample, 4-channel layout). False when the file is
+  // damaged or cut: an offset, count or length points outside it.
+  bool (*rebuild)(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module);
+};
+
+// Every format, in the order in which they are tried: the stricter tests
+// first, so that a file is named by the format that fits it best.
+std::span<const SongPacker> song_packers();
+
+// The first format whose test front passes, or null.
+const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size);
+
+}  // namespace qvl
