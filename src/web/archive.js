@@ -1,7 +1,7 @@
 // Archives as musicians download modules in: zip, gzip (and tar inside it),
 // and the Amiga's LHA (.lha, .lzh), opened in memory.
 //
-//   const opened = await openArchive(bytes, 'songs.zip', {memberLimit, totalLimit});
+//   const opened = await qvlArchive.openArchive(bytes, 'songs.zip', {memberLimit, totalLimit});
 //   // null when bytes are no archive; else {format: 'zip', members: [...]}
 //   // each member {path: 'dir/song.mod', bytes} or {path, skipped: 'why'}
 //
@@ -17,7 +17,7 @@
   if (typeof module === 'object' && module.exports) {
     module.exports = define(() => require('fflate'));
   } else {
-    root.openArchive = define(() => root.fflate).openArchive;
+    root.qvlArchive = define(() => root.fflate);
   }
 })(typeof self !== 'undefined' ? self : this, function (zipLibrary) {
   'use strict';
