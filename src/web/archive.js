@@ -94,6 +94,7 @@
 
   // --- zip ---------------------------------------------------------------------
 
+  // In the archive's order: skipped members where they stand.
   function openZip(bytes, budget) {
     const members = [];
     const entries = zipLibrary().unzipSync(bytes, {
@@ -102,16 +103,18 @@
           return false;
         }
         const why = budget.refusal(file.originalSize);
+        members.push(why ? {path: file.name, skipped: why} : {path: file.name});
         if (why) {
-          members.push({path: file.name, skipped: why});
           return false;
         }
         budget.take(file.originalSize);
         return true;
       },
     });
-    for (const [name, data] of Object.entries(entries)) {
-      members.push({path: name, bytes: data});
+    for (const member of members) {
+      if (!member.skipped) {
+        member.bytes = entries[member.path];
+      }
     }
     return members;
   }
