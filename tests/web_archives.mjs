@@ -1,5 +1,5 @@
 // Archives made for the page's tests: LHA archives of stored (-lh0-) and
-// packed (-lh5-) members, with level 0 and level 2 headers. The -lh5-
+// packed (-lh5-) members, with level 0, 1 and 2 headers. The -lh5-
 // packer is the simplest that the format allows (literals, and repeats of
 // the byte before of 3 or 4 bytes), enough to take every path of a reader:
 // block headers, the three trees, literals and matches.
@@ -94,7 +94,7 @@ function le(value, size) {
   return Array.from({length: size}, (_, k) => Math.floor(value / 2 ** (8 * k)) & 0xff);
 }
 
-// One member: {path, bytes, method: '-lh0-' or '-lh5-', level: 0 or 2}.
+// One member: {path, bytes, method: '-lh0-' or '-lh5-', level: 0, 1 or 2}.
 function lhaMember({path, bytes, method = '-lh0-', level = 0}) {
   const data = method === '-lh5-' ? packLh5(bytes) : bytes;
   const text = (s) => Array.from(Buffer.from(s, 'latin1'));
@@ -106,6 +106,19 @@ function lhaMember({path, bytes, method = '-lh0-', level = 0}) {
     const body = [...common, 0x20, 0, name.length, ...name, ...le(crc16(bytes), 2)];
     const sum = body.reduce((a, b) => a + b, 0) & 0xff;
     header = [body.length, sum, ...body];
+  } else if (level === 1) {
+    // The name in the base header; the folder in an extended header,
+    // counted in the skip size with the data.
+    const slash = path.lastIndexOf('/');
+    const name = text(path.slice(slash + 1));
+    const folder = slash >= 0
+      ? [0x02, ...text(path.slice(0, slash + 1)).map((b) => (b === 0x2f ? 0xff : b)), 0, 0]
+      : [];
+    const fields = [...text(method), ...le(data.length + folder.length, 4), ...common.slice(9)];
+    const body = [...fields, 0x20, 1, name.length, ...name, ...le(crc16(bytes), 2), 0x41,
+                  ...le(folder.length, 2)];
+    const sum = body.reduce((a, b) => a + b, 0) & 0xff;
+    header = [body.length, sum, ...body, ...folder];
   } else {
     const slash = path.lastIndexOf('/');
     const extensions = [[0x01, ...text(path.slice(slash + 1))]];

@@ -258,7 +258,7 @@ describe('archives opened by the page', () => {
     return opened.members.map((m) => [m.path, m.skipped || Buffer.from(m.bytes)]);
   }
 
-  test('LHA: stored and -lh5- members, level 0 and level 2 headers, as lhasa reads them', async () => {
+  test('LHA: stored and -lh5- members, level 0, 1 and 2 headers, as lhasa reads them', async () => {
     const {lhaArchive} = await import('./web_archives.mjs');
     const runs = Buffer.concat([Buffer.alloc(70000, 0x11), example(), Buffer.from('abcabcabc')]);
     const members = [
@@ -266,6 +266,8 @@ describe('archives opened by the page', () => {
       {path: 'songs/two.mod', bytes: largest(), method: '-lh5-', level: 2},
       {path: 'three.mod', bytes: runs, method: '-lh5-'},
       {path: 'empty.mod', bytes: Buffer.alloc(0), method: '-lh5-', level: 2},
+      {path: 'Amiga/mod.tune', bytes: example(), method: '-lh5-', level: 1},
+      {path: 'plain.mod', bytes: example(), level: 1},
     ];
     const archive = lhaArchive(members);
     assert.equal(archiveFormat(archive), 'LHA');
