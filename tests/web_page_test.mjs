@@ -385,7 +385,7 @@ test('a batch given during a batch waits for it, and its rows go above', async (
   assert.deepEqual(names.slice(0, 33), ['b0.mod', 'b1.mod', 'gone.mod',
                                         ...Array.from({length: 30}, (_, k) => `a${k}.mod`)]);
   assert.match(await outcome(await row('gone.mod')),
-               /^Not converted: the file changed or went away after it was chosen/);
+               /^Not converted: the file is no longer as it was when it was chosen/);
   assert.equal(await page.$eval('#progress', (p) => p.hidden), true);
   const count = (await page.$$('#results > li')).length;
   assert.match(await status(), new RegExp(`^Ready\\. ${count} files on the list: `));
@@ -534,14 +534,23 @@ test('axe-core finds nothing, with the list, the listings and the player showing
 
 test('readable at 320, 768 and 1920 pixels wide', async () => {
   fs.mkdirSync(screenshotDir, {recursive: true});
+  // The page as it opens, and its list of folded rows.
+  await page.$$eval('#results details', (all) => all.forEach((details) => {
+    details.open = false;
+  }));
   for (const width of [320, 768, 1920]) {
     await page.setViewport({width, height: 1000});
     await page.evaluate(() => window.scrollTo(0, 0));
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
     assert.ok(overflow <= 0, `the page is ${overflow} px wider than ${width}`);
-    const file = path.join(screenshotDir, `page-${width}.png`);
-    await page.screenshot({path: file});
-    console.log(`screenshot: ${file}`);
+    for (const [view, scroll] of [['top', () => window.scrollTo(0, 0)],
+                                  ['list', () => document.getElementById('list-actions')
+                                                         .scrollIntoView()]]) {
+      await page.evaluate(scroll);
+      const file = path.join(screenshotDir, `page-${width}-${view}.png`);
+      await page.screenshot({path: file});
+      console.log(`screenshot: ${file}`);
+    }
   }
   // The listing with its waveforms, at 320 px, where it scrolls sideways
   // and says so.

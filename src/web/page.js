@@ -79,6 +79,13 @@
           'The qvlconv command on your computer unpacks and converts it; or unpack it there ' +
           'and drop the unpacked module here.';
     }
+    // Only a file whose name is its own target's has it; the page says
+    // what to rename it to.
+    const own = line.match(/^Can't overwrite the source (.*)!$/);
+    if (own) {
+      return `${own[1]} has the name its target would have. If it is a ProTracker module, ` +
+          'give it a name ending in .mod and drop it again.';
+    }
     return line;
   }
 
@@ -88,8 +95,8 @@
     switch (error && error.name) {
       case 'NotFoundError':
       case 'changed':
-        return 'the file changed or went away after it was chosen (it was changed, moved, ' +
-            'renamed or deleted): choose it again';
+        return 'the file is no longer as it was when it was chosen (it was moved, renamed, ' +
+            'changed or deleted since): choose it again';
       case 'NotReadableError':
         return 'the browser may not read it: you may not have permission to read it, another ' +
             'program may hold it, or it is a folder';
@@ -492,9 +499,8 @@
     };
     row.showLength = (seconds) => {
       row.length = seconds;
-      length.textContent = formatLength(seconds);
+      length.textContent = `Length ${formatLength(seconds)}`;
       length.dataset.seconds = String(seconds);
-      length.title = 'Length of the song';
     };
     row.showProblem = (problem) => {
       length.textContent = problem;
