@@ -530,7 +530,7 @@
         if (details.open && !details.querySelector('.listing')) {
           details.append(...listingView(listing, samples(), row.label));
         }
-      }, {once: false});
+      });
     }
     row.item.append(details);
   }
@@ -563,8 +563,12 @@
   function showQuarvel(qvl, label, name, bytes) {
     const info = qvl.inspect(bytes, name);
     const rebuilt = qvl.rebuild(bytes, name);
-    const problems = info.report.split('\n').filter((line) => /^ {2}\S/.test(line));
-    const isListed = /^(OK|Problems:)$/m.test(info.report);
+    // qvlinfo ends its listing with "OK", or with "Problems:" and one
+    // indented line for each.
+    const lines = info.report.split('\n');
+    const heading = lines.indexOf('Problems:');
+    const problems = heading < 0 ? [] : lines.slice(heading + 1).filter((line) => line.trim());
+    const isListed = heading >= 0 || lines.includes('OK');
     if (!rebuilt.target && !isListed) {
       const row = addRow(label, 'refused',
                          `Not opened: ${lastLine(rebuilt.report || info.report)} ` +
