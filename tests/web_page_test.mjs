@@ -513,6 +513,7 @@ test('a dropped link or text says what the page takes; a drag says what a drop d
 });
 
 test('axe-core finds nothing, with the list, the listings and the player showing', async () => {
+  fs.mkdirSync(screenshotDir, {recursive: true});
   await page.addScriptTag({path: require.resolve('axe-core/axe.min.js')});
   for (const item of (await page.$$('#results > li')).slice(0, 4)) {
     const summary = await item.$('summary');
@@ -522,14 +523,18 @@ test('axe-core finds nothing, with the list, the listings and the player showing
   }
   await (await (await row('example.mod')).$('button.play')).click();
   await page.waitForFunction(() => !document.getElementById('player').hidden);
-  for (const width of [320, 1920]) {
+  for (const [width, scheme] of [[320, 'light'], [1920, 'light'], [768, 'dark']]) {
     await page.setViewport({width, height: 900});
+    await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: scheme}]);
     const found = await page.evaluate(async () => {
       const result = await axe.run(document);
       return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`);
     });
-    assert.deepEqual(found, [], `at ${width} px`);
+    assert.deepEqual(found, [], `at ${width} px, ${scheme}`);
   }
+  await page.evaluate(() => document.getElementById('list-actions').scrollIntoView());
+  await page.screenshot({path: path.join(screenshotDir, 'page-768-dark.png')});
+  await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'light'}]);
 });
 
 test('readable at 320, 768 and 1920 pixels wide', async () => {
@@ -561,7 +566,7 @@ test('readable at 320, 768 and 1920 pixels wide', async () => {
   }
   const listing = await item.waitForSelector('.listing');
   await listing.evaluate((div) => div.scrollIntoView());
-  assert.equal(await item.$eval('.scroll-hint', (p) => p.hidden), false);
+  await item.waitForSelector('.scroll-hint:not([hidden])', {timeout: 2000});
   await item.screenshot({path: path.join(screenshotDir, 'row-320.png')});
   await page.setViewport({width: 1920, height: 1000});
   await page.keyboard.press('Escape');

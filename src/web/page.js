@@ -190,6 +190,19 @@
     }
   }
 
+  // Every waveform on the page and its sample, drawn again in the colours
+  // of a scheme the user switches to.
+  const waves = new Map();
+  window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => {
+    for (const [canvas, sample] of waves) {
+      if (canvas.isConnected) {
+        drawWave(canvas, sample);
+      } else {
+        waves.delete(canvas);
+      }
+    }
+  });
+
   // qvlinfo's listing, line by line, with a picture of each sample that has
   // bytes beside its row (the rows under the column heading, numbered 1 to
   // 31). Wider than a phone: it scrolls sideways in its own box, and says so.
@@ -214,13 +227,33 @@
     });
     const hint = element('p', {className: 'scroll-hint', hidden: ''},
                          'The listing is wider than the screen: scroll it sideways.');
+    view.hint = hint;
     // Drawn once laid out, at the size the style gives them.
     requestAnimationFrame(() => {
-      pending.forEach(([canvas, sample]) => drawWave(canvas, sample));
-      hint.hidden = view.scrollWidth <= view.clientWidth;
+      pending.forEach(([canvas, sample]) => {
+        drawWave(canvas, sample);
+        waves.set(canvas, sample);
+      });
+      showScrollHint(view);
     });
     return [hint, view];
   }
+
+  // The line over a listing that says it scrolls, where it does.
+  function showScrollHint(view) {
+    view.hint.hidden = view.scrollWidth <= view.clientWidth;
+  }
+
+  let resized = false;
+  window.addEventListener('resize', () => {
+    if (!resized) {
+      resized = true;
+      requestAnimationFrame(() => {
+        resized = false;
+        document.querySelectorAll('.listing').forEach(showScrollHint);
+      });
+    }
+  });
 
   // --- Player --------------------------------------------------------------
 
@@ -527,8 +560,11 @@
                             element('pre', {className: 'report'}, report));
     if (listing) {
       details.addEventListener('toggle', () => {
-        if (details.open && !details.querySelector('.listing')) {
+        const view = details.querySelector('.listing');
+        if (details.open && !view) {
           details.append(...listingView(listing, samples(), row.label));
+        } else if (details.open) {
+          showScrollHint(view);
         }
       });
     }
