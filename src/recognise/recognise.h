@@ -16,7 +16,8 @@
 //   5. a 31-sample module of 4 channels, when the evidence makes it likely;
 //   (4 and 5 not where a mark of another layout outweighs the evidence)
 //   6. a mark that outweighs the evidence, then one that only names a file
-//      that reads as no module;
+//      that reads as no module, then a format without a mark that its own
+//      structure names (recognise/layouts.h);
 //   7. a packer's mark at the end of the file, when front holds all of it;
 //   8. not a module.
 #pragma once
