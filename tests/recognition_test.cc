@@ -150,11 +150,10 @@ TEST(Recognition, OtherFormatsAreRefusedByName) {
       }
     }
     const std::string refusal =
-        entry.kind == MarkKind::packer    ? packed_refusal(entry.name)
-        : entry.kind == MarkKind::archive ? refused(std::string("is ") + entry.name +
-                                                    "; unpack it first!")
-                                          : refused(std::string("is ") + entry.name +
-                                                    ", not a ProTracker module!");
+        entry.kind == MarkKind::packer ? packed_refusal(entry.name)
+        : entry.kind == MarkKind::archive
+            ? refused(std::string("is ") + entry.name + "; unpack it first!")
+            : refused(std::string("is ") + entry.name + ", not a ProTracker module!");
     const Converted run = convert(file);
     EXPECT_EQ(run.run.status, 1);
     EXPECT_EQ(run.run.output, refusal);
@@ -243,7 +242,8 @@ build::ModuleSpec mods_grave_song() {
     data[i] = static_cast<std::uint8_t>(i * 7);
   }
   build::set_sample_data(spec.samples[0], data);
-  build::set_sample_data(spec.samples[1], std::vector<std::uint8_t>(data.begin(), data.begin() + 400));
+  build::set_sample_data(spec.samples[1],
+                         std::vector<std::uint8_t>(data.begin(), data.begin() + 400));
   spec.restart = 0;
   spec.song_length = 11;
   for (std::uint8_t i = 0; i < 11; ++i) {
@@ -353,7 +353,8 @@ std::uint8_t note_number(std::uint16_t period) {
 // Hornet Packer: each in its own way, alike in this).
 Bytes note_number_cell(std::uint16_t period, std::uint8_t sample, std::uint8_t effect,
                        std::uint8_t parameter) {
-  return {static_cast<std::uint8_t>(sample & 0xF0), static_cast<std::uint8_t>(2 * note_number(period)),
+  return {static_cast<std::uint8_t>(sample & 0xF0),
+          static_cast<std::uint8_t>(2 * note_number(period)),
           static_cast<std::uint8_t>((sample << 4) | effect), parameter};
 }
 
@@ -389,12 +390,12 @@ Bytes track_module(const std::string& mark) {
       }
     }
   }
-  file.insert(file.end(), module.end() - static_cast<long>(total_sample_length([&] {
-                                          SourceHeader header;
-                                          decode_source_header(
-                                              std::span(module).first<kSourceHeaderSize>(), header);
-                                          return header;
-                                        }())),
+  file.insert(file.end(),
+              module.end() - static_cast<long>(total_sample_length([&] {
+                SourceHeader header;
+                decode_source_header(std::span(module).first<kSourceHeaderSize>(), header);
+                return header;
+              }())),
               module.end());
   return file;
 }
@@ -415,7 +416,8 @@ TEST(Recognition, FilesWhoseCellsAreNoNotesAreRefused) {
   } cases[] = {
       {"note numbers", with_other_cells(std::string(4, '\0'), note_number_cell),
        refused("is not a ProTracker module!")},
-      {"ProRunner 1", with_other_cells("SNT.", note_number_cell), other_format("a ProRunner 1 module")},
+      {"ProRunner 1", with_other_cells("SNT.", note_number_cell),
+       other_format("a ProRunner 1 module")},
       {"Hornet Packer", with_other_cells("HRT!", note_number_cell),
        other_format("a Hornet Packer module")},
       {"Wanton Packer", with_other_cells(std::string("WN\0\x0C", 4), note_number_cell),
@@ -463,9 +465,9 @@ TEST(Recognition, ProTracker36FilesConvertTheModuleTheyHold) {
   for (const Bytes& module : {build::build_module(sweep_song()), build::build_module(spec)}) {
     const std::string version = std::string("\0\0\0\0PT3.6\0", 10);
     Bytes form;
-    for (const Bytes& part :
-         {chunk("VERS", Bytes(version.begin(), version.end()), 4), chunk("INFO", Bytes(64, 0), 0),
-          chunk("CMOD", Bytes(4, 0), 0), chunk("PTDT", module, 0), chunk("CMNT", Bytes(40, 'x'), 0)}) {
+    for (const Bytes& part : {chunk("VERS", Bytes(version.begin(), version.end()), 4),
+                              chunk("INFO", Bytes(64, 0), 0), chunk("CMOD", Bytes(4, 0), 0),
+                              chunk("PTDT", module, 0), chunk("CMNT", Bytes(40, 'x'), 0)}) {
       form.insert(form.end(), part.begin(), part.end());
     }
     Bytes file(12 + form.size());
@@ -480,10 +482,10 @@ TEST(Recognition, ProTracker36FilesConvertTheModuleTheyHold) {
     const Converted run = convert(file);
     ASSERT_TRUE(run.target) << run.run.output;
     EXPECT_EQ(*run.target, plain_target);
-    EXPECT_EQ(run.run.output,
-              std::string(kBanner) + "The source is a ProTracker 3.6 IFF file; the module in it has " +
-                  std::to_string(module.size()) + " bytes\n" +
-                  plain.output.substr(std::string(kBanner).size()));
+    EXPECT_EQ(run.run.output, std::string(kBanner) +
+                                  "The source is a ProTracker 3.6 IFF file; the module in it has " +
+                                  std::to_string(module.size()) + " bytes\n" +
+                                  plain.output.substr(std::string(kBanner).size()));
   }
 }
 
@@ -494,7 +496,7 @@ Bytes tar_archive(const Bytes& member) {
   Bytes tar(512, 0);
   std::copy_n("song.mod", 8, tar.begin());
   std::copy_n("0000644", 7, tar.begin() + 100);
-  std::copy_n("ustar\0" "00", 8, tar.begin() + 257);
+  std::copy_n("ustar\00000", 8, tar.begin() + 257);  // "ustar", a zero byte, version "00"
   tar.insert(tar.end(), member.begin(), member.end());
   tar.resize((tar.size() + 511) / 512 * 512 + 1024, 0);
   return tar;
@@ -530,9 +532,9 @@ TEST(Recognition, ArchivesPackersAndOtherFormatsAreNamed) {
   std::copy_n("star", 4, star_packer.begin());
   star_packer[20 + 1] = 50;  // 50 words
   star_packer[20 + 3] = 64;
-  star_packer[20 + 7] = 1;   // loop of 1 word: none
-  star_packer[269] = 8;      // 2 positions
-  star_packer[786] = 0x04;   // sample data 1024 bytes behind the patterns
+  star_packer[20 + 7] = 1;  // loop of 1 word: none
+  star_packer[269] = 8;     // 2 positions
+  star_packer[786] = 0x04;  // sample data 1024 bytes behind the patterns
   for (std::size_t i = 788; i < 788 + 1024; i += 4) {
     star_packer[i] = 0x01;
     star_packer[i + 1] = 0xAC;  // period 428, sample 0

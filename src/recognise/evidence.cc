@@ -275,8 +275,8 @@ Evidence protracker_evidence(std::span<const std::uint8_t> front, std::uint64_t 
   evidence.orders = plays_positions(header) && names_stored_patterns(header);
   evidence.size = size_fits(header, file_size);
   const auto patterns = stored_pattern_bytes(front, header);
-  const CellCounts cells =
-      count_cells(patterns.first(std::min(patterns.size(), kPatternsJudged * kPatternSize)), header);
+  const CellCounts cells = count_cells(
+      patterns.first(std::min(patterns.size(), kPatternsJudged * kPatternSize)), header);
   // Some cell has a period, and at least half of the cells read as notes.
   evidence.cells = cells.periods != 0 && 2 * cells.readable >= cells.filled;
   // More than half of them are not notes at all.

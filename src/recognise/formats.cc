@@ -28,7 +28,7 @@ constexpr FormatMark kMarks[] = {
     {"MMD1"sv, 0, "an OctaMED module", kFormat},
     {"MMD2"sv, 0, "an OctaMED module", kFormat},
     {"MMD3"sv, 0, "an OctaMED module", kFormat},
-    {"MTM\x10"sv, 0, "a MultiTracker module", kFormat},             // "MTM" and version byte 1.0
+    {"MTM\x10"sv, 0, "a MultiTracker module", kFormat},  // "MTM" and version byte 1.0
     // .stx: a Scream Tracker 2 header's tracker name, then its own mark where
     // a Scream Tracker 3 module has its own; tried before the .stm marks.
     {"!Scream!????????????????????????????????"
@@ -73,7 +73,7 @@ constexpr FormatMark kMarks[] = {
     // where a module's order table and first cells would.
     {"MTN\x00"sv, 1464, "a Soundtracker 2.6 module", kFormat, kOutweighsEvidence},
     {"IT10"sv, 1464, "an Ice Tracker module", kFormat, kOutweighsEvidence},
-    {"SNT."sv, 1080, "a ProRunner 1 module", kFormat, kOutweighsEvidence},   // note numbers
+    {"SNT."sv, 1080, "a ProRunner 1 module", kFormat, kOutweighsEvidence},  // note numbers
     {"HRT!"sv, 1080, "a Hornet Packer module", kFormat, kOutweighsEvidence},
     {"WN"sv, 1080, "a Wanton Packer module", kFormat, kNamesOnly},  // note numbers
 
@@ -119,11 +119,11 @@ constexpr FormatMark kMarks[] = {
     {"IMP!"sv, 0, "Imploder", kPacker},                    // Amiga Imploder data file
     {"RNC\x01"sv, 0, "Rob Northen Compression", kPacker},  // its two methods
     {"RNC\x02"sv, 0, "Rob Northen Compression", kPacker},
-    {"Archive\x00"sv, 0, "ArcFS", kPacker},  // Acorn ArcFS archive header
-    {"ustar"sv, 257, "a tar archive", kArchive},  // POSIX and GNU tar, behind the first name
+    {"Archive\x00"sv, 0, "ArcFS", kPacker},              // Acorn ArcFS archive header
+    {"ustar"sv, 257, "a tar archive", kArchive},         // POSIX and GNU tar, behind the first name
     {"\x1F\x8B\x08"sv, 0, "gzip", kPacker, kNamesOnly},  // gzip with deflate
-    {"\x1F\x9D"sv, 0, "compress", kPacker, kNamesOnly},   // Unix compress (.Z)
-    {"LZX"sv, 0, "LZX", kPacker, kNamesOnly},               // Amiga LZX archive
+    {"\x1F\x9D"sv, 0, "compress", kPacker, kNamesOnly},  // Unix compress (.Z)
+    {"LZX"sv, 0, "LZX", kPacker, kNamesOnly},            // Amiga LZX archive
     // ARC and Spark: a marker byte, then the method of the first entry;
     // Spark sets the top bit of it. The methods that their packers write.
     {"\x1A\x02"sv, 0, "ARC", kPacker, kNamesOnly},  // stored
@@ -148,7 +148,7 @@ constexpr FormatMark kTrailingMarks[] = {
 };
 
 bool holds_mark_at(std::span<const std::uint8_t> bytes, std::size_t offset,
-                  const FormatMark& entry) {
+                   const FormatMark& entry) {
   if (bytes.size() < offset || bytes.size() - offset < entry.mark.size()) {
     return false;
   }
@@ -178,10 +178,11 @@ const FormatMark* find_format_mark(std::span<const std::uint8_t> front, MarkStre
 }
 
 const FormatMark* find_trailing_mark(std::span<const std::uint8_t> file) {
-  const auto* found = std::find_if(
-      std::begin(kTrailingMarks), std::end(kTrailingMarks), [&](const FormatMark& entry) {
-        return file.size() >= entry.offset && holds_mark_at(file, file.size() - entry.offset, entry);
-      });
+  const auto* found = std::find_if(std::begin(kTrailingMarks), std::end(kTrailingMarks),
+                                   [&](const FormatMark& entry) {
+                                     return file.size() >= entry.offset &&
+                                            holds_mark_at(file, file.size() - entry.offset, entry);
+                                   });
   return found == std::end(kTrailingMarks) ? nullptr : found;
 }
 

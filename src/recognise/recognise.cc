@@ -153,14 +153,14 @@ Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t 
     return named(*mark);
   }
   const FormatMark* other_layout = find_format_mark(front, MarkStrength::outweighs_evidence);
-  SourceHeader fifteen;
-  if (other_layout == nullptr &&
-      weigh(soundtracker_evidence(front, file_size, fifteen)) == Weight::certain) {
-    return soundtracker_module(front, fifteen);
-  }
-  if (other_layout == nullptr && as_31 &&
-      weigh(protracker_evidence(front, file_size, *as_31)) != Weight::none) {
-    return module_of(SourceKind::protracker, *as_31);
+  if (other_layout == nullptr) {
+    SourceHeader fifteen;
+    if (weigh(soundtracker_evidence(front, file_size, fifteen)) == Weight::certain) {
+      return soundtracker_module(front, fifteen);
+    }
+    if (as_31 && weigh(protracker_evidence(front, file_size, *as_31)) != Weight::none) {
+      return module_of(SourceKind::protracker, *as_31);
+    }
   }
   if (other_layout != nullptr) {
     return named(*other_layout);
@@ -172,7 +172,8 @@ Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t 
     return named(SourceKind::other_format, layout);
   }
   if (front.size() >= file_size) {
-    if (const FormatMark* mark = find_trailing_mark(front.first(static_cast<std::size_t>(file_size)))) {
+    const auto whole = front.first(static_cast<std::size_t>(file_size));
+    if (const FormatMark* mark = find_trailing_mark(whole)) {
       return named(*mark);
     }
   }
