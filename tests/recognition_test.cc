@@ -287,8 +287,7 @@ TEST(Recognition, ModsGraveEightChannelModulesAreRefusedAndFourChannelOnesConver
   } cases[] = {
       {"Mod's Grave", build::build_module(wow), true},
       {"Mod's Grave with a byte more", with_trailer(build::build_module(wow), 1), true},
-      {"Mod's Grave with 3 bytes more", with_trailer(build::build_module(wow), 3), true},
-      {"Mod's Grave with 4 bytes more", with_trailer(build::build_module(wow), 4), false},
+      {"Mod's Grave with 2 bytes more", with_trailer(build::build_module(wow), 2), false},
       {"restart byte 127", build::build_module(protracker), false},
       {"a quieter sample", build::build_module(quieter), false},
       {"a finetune", build::build_module(tuned), false},

@@ -17,13 +17,14 @@ namespace {
 // own mark. It converts them from Composer 669 modules, which have neither
 // a restart position nor sample volumes or finetunes, so its restart byte
 // is 0 and every sample that has bytes has finetune 0 and volume 64; and
-// its size fits 8 channels, sometimes with a byte or so more, and 4 not.
+// its size fits 8 channels, sometimes with one byte more (a module's size
+// is even, so players round an odd one down), and 4 not.
 // ProTracker writes restart byte 127, and its songs' samples seldom all
 // play at full volume.
 constexpr std::array<std::uint8_t, kSignatureSize> kModsGraveMark = {'M', '.', 'K', '.'};
 constexpr SourceLayout kModsGraveLayout{.channels = 8, .pattern_offset = kSourceHeaderSize};
 constexpr std::uint8_t kModsGraveRestart = 0;
-constexpr std::uint64_t kModsGraveTrailer = 3;  // bytes behind the last sample, at most
+constexpr std::uint64_t kModsGraveTrailer = 1;  // bytes behind the last sample, at most
 
 // The 669 module's samples, as Mod's Grave gives them: full volume, no finetune.
 bool has_converted_samples(const SourceHeader& header) {
