@@ -45,7 +45,10 @@ TEST(FileNames, AreShownWithTheirControlCharactersMadeSafe) {
       continue;  // no such name reaches a Windows program
     }
     ScratchDirectory dir;
-    const std::string missing = reason_line(Reason::no_such_file);
+    // Windows takes no file name with a C0 control.
+    const std::string missing = reason_line(kWindowsPrograms && n.windows == OnWindows::argument
+                                                ? Reason::invalid_name
+                                                : Reason::no_such_file);
     EXPECT_EQ(run_qvlconv({n.name}, dir.path()).output,
               std::string(kBanner) + "Can't open " + n.shown + ".mod!\n" + missing);
     EXPECT_EQ(run_program(QVLINFO_PATH, {n.name}, dir.path()).output,

@@ -134,6 +134,7 @@ enum class Reason {
   is_a_directory,
   permission_denied,
   name_too_long,
+  invalid_name,  // Windows only: a name with characters that no file name holds
   file_too_large,
   no_space,
   io_error,

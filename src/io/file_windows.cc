@@ -39,6 +39,14 @@ std::optional<FileIdentity> identity_of(HANDLE handle) {
 
 DWORD attributes_of(const std::string& path) { return ::GetFileAttributesW(wide(path).c_str()); }
 
+// No Windows file system (NTFS, FAT, exFAT) takes a name of more than 255
+// UTF-16 units, and not every layer says so (wine finds such a name merely
+// missing).
+bool longer_than_any_name(const std::string& path) {
+  constexpr std::size_t kLongestName = 255;
+  return utf16_from_utf8(path.substr(directory_of(path).size())).size() > kLongestName;
+}
+
 // Errors are the system's codes, which its messages name; the C runtime
 // keeps the code of a failed call in _doserrno, and sets errno alone where
 // it found the fault itself, which the nearest code then stands for.
@@ -96,6 +104,10 @@ int FileDescriptor::close() {
 
 OpenedFile open_for_reading(const std::string& path) {
   OpenedFile file;
+  if (longer_than_any_name(path)) {
+    file.error = ERROR_FILENAME_EXCED_RANGE;
+    return file;
+  }
   clear_runtime_error();
   file.fd.reset(::_wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
   if (!file.fd.valid()) {
@@ -144,11 +156,7 @@ bool names_same_file(const std::string& path, const FileIdentity& identity) {
 NodeStatus inspect_node(const std::string& path) {
   NodeStatus node;
   node.file = path;
-  // No Windows file system (NTFS, FAT, exFAT) takes a name of more than 255
-  // UTF-16 units, and not every layer says so (wine finds such a name
-  // merely missing).
-  constexpr std::size_t kLongestName = 255;
-  if (utf16_from_utf8(path.substr(directory_of(path).size())).size() > kLongestName) {
+  if (longer_than_any_name(path)) {
     node.kind = NodeKind::unusable;
     node.error = ERROR_FILENAME_EXCED_RANGE;
     return node;
