@@ -1,6 +1,7 @@
 #include "commands/output_name.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace qvl {
@@ -17,7 +18,8 @@ bool same_letters(std::string_view one, std::string_view other) {
   const auto lower = [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   };
-  return std::ranges::equal(one, other, {}, lower, lower);
+  return std::equal(one.begin(), one.end(), other.begin(), other.end(),
+                    [&](char a, char b) { return lower(a) == lower(b); });
 }
 
 // Where the base name starts. ':' ends a drive and '\' a directory in DOS
@@ -42,8 +44,9 @@ std::size_t song_name_start(const std::string& name, std::size_t base) {
     return base;
   }
   const std::string_view prefix = std::string_view(name).substr(base, dot - base);
-  const bool known = std::ranges::any_of(
-      kNamePrefixes, [prefix](std::string_view entry) { return same_letters(prefix, entry); });
+  const bool known =
+      std::any_of(std::begin(kNamePrefixes), std::end(kNamePrefixes),
+                  [prefix](std::string_view entry) { return same_letters(prefix, entry); });
   return known ? dot + 1 : base;
 }
 
