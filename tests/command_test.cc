@@ -65,12 +65,19 @@ TEST(Command, ANameWithoutADotThatExistsAsTypedIsPointedOut) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"JUHO.mod", "JUHO.qvl"}));
   }
-  // A directory of that name is no file the user meant.
+  // A directory of that name is no file the user meant; and where
+  // JUHO.mod exists but can't be opened, renaming JUHO would replace it.
   ScratchDirectory dir;
   fs::create_directory(dir / "JUHO");
   EXPECT_EQ(run_qvlconv({"JUHO"}, dir.path()).output, std::string(kBanner) +
                                                            "Can't open JUHO.mod!\n" +
                                                            reason_line(Reason::no_such_file));
+  fs::remove(dir / "JUHO");
+  write_bytes(dir / "JUHO", module);
+  fs::create_directory(dir / "JUHO.mod");
+  EXPECT_EQ(run_qvlconv({"JUHO"}, dir.path()).output, std::string(kBanner) +
+                                                           "Can't open JUHO.mod!\n" +
+                                                           reason_line(Reason::is_a_directory));
 }
 
 TEST(Command, DirectoryIsNotASource) {

@@ -64,13 +64,13 @@ std::vector<std::uint8_t> read_packed_source(InputStream& file_input,
   return streamed;
 }
 
-// After a failed open of the argument with ".mod": where the argument as
-// typed is a file, that is what the user meant, and the rule hid it. No
-// spelling of a name without a dot opens it as it is ("./JUHO" is
-// "./JUHO.mod" too), so the way out is a name with ".mod".
+// After a failed open of the argument with ".mod", which does not exist:
+// where the argument as typed is a file, that is what the user meant, and
+// the rule hid it. No spelling of a name without a dot opens it as it is
+// ("./JUHO" is "./JUHO.mod" too), so the way out is a name with ".mod".
 void say_name_without_dot(Report& report, const std::string& argument,
                           const std::string& input_name) {
-  if (argument == input_name) {
+  if (argument == input_name || inspect_node(input_name).name_taken) {
     return;
   }
   const NodeKind kind = inspect_node(argument).kind;
