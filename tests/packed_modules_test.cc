@@ -196,18 +196,28 @@ TEST(PackedModules, AMissingOrFailingHelperIsNamed) {
   const Bytes packed = build::powerpack_literally(module);
   const auto script = [](const std::string& body) { return "#!/bin/sh\n" + body + "\n"; };
   const std::string failed = "Can't unpack song.pp: the helper qvlunpack failed ";
+  std::string no_interpreter = reason_line(Reason::no_such_file);
+  no_interpreter.pop_back();
   const struct {
     const char* what;
     std::string helper;  // a script beside qvlconv, or none
     std::string message;
   } cases[] = {
       {"no helper", "", "Can't unpack song.pp: the helper qvlunpack is not installed!"},
-      {"a crashing helper", script("kill -SEGV $$"), failed + "(ended by signal 11)!"},
+      // A crash while unpacking is the stream's doing: the library faults on
+      // some damaged streams, and the lock-down keeps it inside the helper.
+      {"a crashing helper", script("kill -SEGV $$"),
+       "Can't unpack song.pp: its packed data is damaged!"},
+      {"an aborting helper", script("kill -ABRT $$"),
+       "Can't unpack song.pp: its packed data is damaged!"},
+      {"a helper killed from outside", script("kill -TERM $$"), failed + "(ended by signal 15)!"},
       {"a helper with a status of its own", script("echo 'out of sorts' >&2; exit 42"),
        failed + "(out of sorts)!"},
       {"a helper that says nothing", script("exit 42"), failed + "(exit status 42)!"},
       {"a helper that writes without end", script("cat >/dev/null; exec cat /dev/zero"),
        failed + "(it wrote more than any module)!"},
+      {"a helper that cannot be started", "#!/nonexistent/interpreter\n",
+       failed + "(it could not be started)!\n" + no_interpreter},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 #include "commands/qvlconv.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,10 +31,14 @@ void say_refused(Report& report, const std::string& input_name, const Recognitio
       return;
     case SourceKind::quarvel:
     case SourceKind::other_format:
+    case SourceKind::contained:  // one layer too deep in packed ones
       report.say("%s is %s, not a ProTracker module!\n", shown.c_str(), source.name);
       return;
     case SourceKind::packed:
       report.say("%s is packed with %s; unpack it first!\n", shown.c_str(), source.name);
+      return;
+    case SourceKind::archived:
+      report.say("%s is %s; unpack it first!\n", shown.c_str(), source.name);
       return;
     case SourceKind::protracker:
     case SourceKind::soundtracker:
@@ -43,10 +48,26 @@ void say_refused(Report& report, const std::string& input_name, const Recognitio
   report.say("%s is not a ProTracker module!\n", shown.c_str());
 }
 
-// A packed source is unpacked and what comes out is taken as a file of
-// those bytes, which may itself be packed (a PowerPacker module in a gzip
-// download): unpacked once more, and no further.
+// A packed source is unpacked, and the module in a ProTracker 3.6 file
+// taken out of it, and what comes out is taken as a file of those bytes,
+// which may itself be packed (a PowerPacker module in a gzip download):
+// unpacked once more, and no further.
 constexpr int kUnpackRounds = 2;
+
+bool holds_a_source(const Conversion& conversion) {
+  return conversion.outcome == Outcome::refused &&
+         (conversion.source.kind == SourceKind::packed ||
+          conversion.source.kind == SourceKind::contained);
+}
+
+// The module chunk's bytes, as far as held has them.
+std::vector<std::uint8_t> contained_bytes(const std::vector<std::uint8_t>& held,
+                                          const ByteRange& range) {
+  const std::size_t start = std::min<std::uint64_t>(range.offset, held.size());
+  const std::size_t end = std::min<std::uint64_t>(range.offset + range.size, held.size());
+  return {held.begin() + static_cast<std::ptrdiff_t>(start),
+          held.begin() + static_cast<std::ptrdiff_t>(end)};
+}
 
 // The whole of a source that recognition found packed, up to one byte more
 // than any packed file: a file from its start, as recognition consumed
@@ -62,6 +83,23 @@ std::vector<std::uint8_t> read_packed_source(InputStream& file_input,
     streamed.insert(streamed.end(), rest.begin(), rest.end());
   }
   return streamed;
+}
+
+// After a failed open of the argument with ".mod", which does not exist:
+// where the argument as typed is a file, that is what the user meant, and
+// the rule hid it. No spelling of a name without a dot opens it as it is
+// ("./JUHO" is "./JUHO.mod" too), so the way out is a name with ".mod".
+void say_name_without_dot(Report& report, const std::string& argument,
+                          const std::string& input_name) {
+  if (argument == input_name || inspect_node(input_name).name_taken) {
+    return;
+  }
+  const NodeKind kind = inspect_node(argument).kind;
+  if (kind == NodeKind::regular || kind == NodeKind::fifo ||
+      kind == NodeKind::character_device) {
+    report.say("%s exists; a name without a dot gets \".mod\": rename it, or link it, as %s.\n",
+               shown_name(argument).c_str(), shown_name(input_name).c_str());
+  }
 }
 
 }  // namespace
@@ -81,12 +119,16 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
 
   const OpenedFile source = open_source(input_name, output_name, report);
   if (!source.fd.valid()) {
+    if (source.error != 0) {
+      say_name_without_dot(report, argv[1], input_name);
+    }
     return kStatusRefused;
   }
   // The target replaces a regular file of its name, never anything else.
   ReplacingFile target;
   if (target.create(output_name, TargetRules{}) != Placed::done) {
     report.say("Can't open %s!\n", shown_name(output_name).c_str());
+    report.say_reason(target.error());
     return kStatusRefused;
   }
 
@@ -96,13 +138,23 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   // largest module reaches and one byte on, so that it is recognised and
   // converted as a file of the same bytes.
   InputStream file_input(source.fd.get());
+  // Only the file is read from the system; memory never fails.
+  const auto refuse_unread = [&] {
+    report.say("Can't read %s!\n", shown_name(input_name).c_str());
+    report.say_reason(file_input.error());
+    return kStatusRefused;
+  };
+  const auto fail_unwritten = [&](int error) {
+    report.say("Can't write %s!\n", shown_name(output_name).c_str());
+    report.say_reason(error);
+    return kStatusWriteFailed;
+  };
   std::vector<std::uint8_t> streamed;
   std::uint64_t source_size = source.regular_size.value_or(0);
   if (!source.regular_size) {
     streamed = read_up_to(file_input, kLargestModuleSize + 1);
     if (file_input.error() != 0) {
-      report.say("Can't read %s!\n", shown_name(input_name).c_str());
-      return kStatusRefused;
+      return refuse_unread();
     }
     source_size = streamed.size();
   }
@@ -115,27 +167,45 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   // one unpacks to is converted into the same output. held is the source as
   // far as it is in memory: packed, then unpacked.
   std::vector<std::uint8_t> held;
+  bool held_read = false;
+  const auto read_held = [&]() {
+    // streamed_input is not read again.
+    held = read_packed_source(file_input, std::move(streamed), source.regular_size.has_value());
+    held_read = true;
+    return file_input.error() == 0;
+  };
+  // A packer that marks the end of what it packed: recognition saw only the
+  // front of a longer source; the whole of it is looked at once more.
+  if (conversion.outcome == Outcome::refused &&
+      conversion.source.kind == SourceKind::not_a_module && source_size > kRecognitionFront &&
+      source_size <= kLargestPackedSize) {
+    if (!read_held()) {
+      return refuse_unread();
+    }
+    conversion.source = recognise_source(held, held.size());
+  }
   std::optional<InputStream> unpacked_input;
-  for (int round = 0; round < kUnpackRounds && conversion.outcome == Outcome::refused &&
-                      conversion.source.kind == SourceKind::packed;
-       ++round) {
-    if (round == 0) {
-      // streamed_input is not read again.
-      held = read_packed_source(file_input, std::move(streamed), source.regular_size.has_value());
-      if (file_input.error() != 0) {
-        report.say("Can't read %s!\n", shown_name(input_name).c_str());
+  for (int round = 0; round < kUnpackRounds && holds_a_source(conversion); ++round) {
+    if (!held_read && !read_held()) {
+      return refuse_unread();
+    }
+    std::vector<std::uint8_t> inner;
+    if (conversion.source.kind == SourceKind::contained) {
+      inner = contained_bytes(held, conversion.source.contained);
+      report.say("The source is %s; the module in it has %zu bytes\n", conversion.source.name,
+                 inner.size());
+    } else {
+      UnpackedSource unpacked = unpack_source(held, input_name, conversion.source.name, report);
+      if (unpacked.outcome == SourceUnpacking::refused) {
         return kStatusRefused;
       }
-    }
-    UnpackedSource unpacked = unpack_source(held, input_name, conversion.source.name, report);
-    if (unpacked.outcome == SourceUnpacking::refused) {
-      return kStatusRefused;
-    }
-    if (unpacked.outcome == SourceUnpacking::not_packed) {
-      break;  // a packer the library does not know: refused by its name below
+      if (unpacked.outcome == SourceUnpacking::not_packed) {
+        break;  // a packer the library does not know: refused by its name below
+      }
+      inner = std::move(unpacked.bytes);
     }
     unpacked_input.reset();
-    held = std::move(unpacked.bytes);
+    held = std::move(inner);
     unpacked_input.emplace(std::span<const std::uint8_t>(held));
     conversion = convert_module(*unpacked_input, output, held.size(), report);
   }
@@ -146,15 +216,15 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
       say_refused(report, input_name, conversion.source);
       return kStatusRefused;
     case Outcome::read_failed:
-      report.say("Can't read %s!\n", shown_name(input_name).c_str());
-      return kStatusRefused;
+      return refuse_unread();
     case Outcome::write_failed:
-      report.say("Can't write %s!\n", shown_name(output_name).c_str());
-      return kStatusWriteFailed;
+      return fail_unwritten(output.error());
   }
-  if (!output.flush() || target.commit() != Placed::done) {
-    report.say("Can't write %s!\n", shown_name(output_name).c_str());
-    return kStatusWriteFailed;
+  if (!output.flush()) {
+    return fail_unwritten(output.error());
+  }
+  if (target.commit() != Placed::done) {
+    return fail_unwritten(target.error());
   }
   report.say("Done.\n");
   return kStatusSuccess;
