@@ -2,7 +2,7 @@
 # nothing can be fetched: index.html (PAGE) with its style sheet and its
 # scripts from PAGE_DIR written into it, the module with its WebAssembly
 # inside (SINGLE_MODULE) in place of qvlweb.js, and the player's two modules
-# as text, which page.js loads from there (see loadPlayerModule there).
+# as text, which player.js loads from there (see loadPlayerModule there).
 file(READ ${PAGE} page)
 
 # A script written into the page ends at the first "</script", and "<!--"
@@ -49,7 +49,7 @@ set(embedded "<script type=\"text/plain\" id=\"player-module\">\n${player}</scri
 replace_once(index.html "${page}" "<script defer src=\"qvlweb.js\"></script>"
              "${embedded}<script defer src=\"qvlweb.js\"></script>" page)
 
-foreach(script qvlweb.js fflate.js qvl.js archive.js page.js)
+foreach(script qvlweb.js fflate.js qvl.js archive.js player.js page.js)
   if(script STREQUAL "qvlweb.js")
     file(READ ${SINGLE_MODULE} code)
   else()
