@@ -345,7 +345,8 @@ test('a .gz and an .lha are unpacked by the page; what it cannot unpack says so'
 test('a dropped .qvl is opened: listed, rebuilt and played', async () => {
   const qvl = nativeTarget(files.example, 'example.mod').target;
   const short = qvl.subarray(0, 3000);
-  await dropAndWait([['tune.qvl', qvl], ['short.qvl', short], ['wrong.qvl', files.notes]]);
+  await dropAndWait([['tune.qvl', qvl], ['short.qvl', short], ['wrong.qvl', files.notes],
+                     ['mod.qvl', files.example]]);
   const tune = await row('tune.qvl');
   assert.match(await outcome(tune),
                /^Quarvel module with no problems; rebuilt as tune\.mod, [\d,]+ bytes\./);
@@ -362,7 +363,11 @@ test('a dropped .qvl is opened: listed, rebuilt and played', async () => {
   assert.match(await outcome(shortRow), /^Quarvel module with 1 problem \(the file has 3000 bytes; its header describes \d+\); rebuilt as short\.mod/);
   assert.deepEqual(await downloadOf(shortRow), nativeRun('qvl2mod', short, 'short.qvl', 'short.mod').target);
   assert.equal(await tune.$('button.play') !== null, true);
-  assert.doesNotMatch(await outcome(await row('wrong.qvl')), /overwrite/);
+  assert.equal(await outcome(await row('wrong.qvl')),
+               `Not opened: ${nativeRun('qvlinfo', files.notes, 'wrong.qvl').report.trim()}`);
+  assert.equal(await outcome(await row('mod.qvl')),
+               'Not opened: mod.qvl is a ProTracker module, not a Quarvel module. Give it a ' +
+               'name ending in .mod and drop it again, and the page converts it.');
 });
 
 test('a batch given during a batch waits for it, and its rows go above', async () => {

@@ -406,9 +406,12 @@
     const problems = heading < 0 ? [] : lines.slice(heading + 1).filter((line) => line.trim());
     const isListed = heading >= 0 || lines.includes('OK');
     if (!rebuilt.target && !isListed) {
-      const row = addRow(label, 'refused',
-                         `Not opened: ${lastLine(rebuilt.report || info.report)} ` +
-                         'If it is a ProTracker module, give it a name ending in .mod.');
+      const why = lastLine(info.report || rebuilt.report);
+      const module = why.match(/^(.*) is a ProTracker module, not a Quarvel module/);
+      const row = addRow(label, 'refused', module
+        ? `Not opened: ${module[1]} is a ProTracker module, not a Quarvel module. Give it a ` +
+          'name ending in .mod and drop it again, and the page converts it.'
+        : `Not opened: ${why}`);
       addDetails(row, `${info.report}\n${rebuilt.report}`, null);
       return row;
     }
