@@ -1,6 +1,7 @@
 #include "packers/song_packer.h"
 
 #include "packers/the_player.h"
+#include "packers/the_player_4.h"
 
 namespace qvl {
 namespace {
@@ -13,6 +14,10 @@ constexpr SongPacker kSongPackers[] = {
     {"The Player 5.0A", is_the_player_50a, rebuild_the_player_50a},
     {"The Player 6.0A", is_the_player_60a, rebuild_the_player_60a},
     {"The Player 6.1A", is_the_player_61a, rebuild_the_player_61a},
+    // Each told by its mark alone.
+    {"The Player 4.0A", is_the_player_40a, rebuild_the_player_4},
+    {"The Player 4.0B", is_the_player_40b, rebuild_the_player_4},
+    {"The Player 4.1A", is_the_player_41a, rebuild_the_player_4},
 };
 
 }  // namespace
