@@ -101,7 +101,16 @@ Outcome convert(std::span<const std::uint8_t> source, std::vector<std::uint8_t>&
   InputStream input{source};
   OutputStream output(target);
   Report said = report != nullptr ? Report(*report) : Report(nullptr);
-  const Conversion conversion = convert_module(input, output, source.size(), said);
+  Conversion conversion = convert_module(input, output, source.size(), said);
+  // A song in a module packer's layout is rebuilt and converted, as qvlconv
+  // does.
+  std::vector<std::uint8_t> rebuilt;
+  if (conversion.outcome == Outcome::refused &&
+      conversion.source.kind == SourceKind::packed_song &&
+      conversion.source.song_packer->rebuild(source, rebuilt)) {
+    InputStream rebuilt_input{std::span<const std::uint8_t>(rebuilt)};
+    conversion = convert_module(rebuilt_input, output, rebuilt.size(), said);
+  }
   require(output.flush(), "memory output never fails");
   // What the source is was decided before any byte of the target.
   require(conversion.outcome != Outcome::refused || target.empty(),
@@ -148,7 +157,7 @@ void check_conversion(std::span<const std::uint8_t> source) {
   if (!first_time(target)) {
     return;
   }
-  const RebuiltModule rebuilt = rebuild_protracker_module(target, module);
+  const ModuleFromQuarvel rebuilt = rebuild_protracker_module(target, module);
   require(rebuilt.bad_notes == 0 && rebuilt.bad_effects == 0 && rebuilt.missing_bytes == 0,
           "a whole target rebuilds whole");
   std::vector<std::uint8_t> again;
@@ -163,7 +172,7 @@ void check_rebuild(std::span<const std::uint8_t> qvl) {
     return;
   }
   const bool sound = check_quarvel_module(qvl, module).empty();
-  const RebuiltModule rebuilt = rebuild_protracker_module(qvl, module);
+  const ModuleFromQuarvel rebuilt = rebuild_protracker_module(qvl, module);
   require(rebuilt.bytes.size() <= kLargestModuleSize, "the rebuilt module stays in bounds");
 
   std::vector<std::uint8_t> again;

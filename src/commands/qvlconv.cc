@@ -15,6 +15,7 @@
 #include "io/output_stream.h"
 #include "io/replacing_file.h"
 #include "io/report.h"
+#include "packers/song_packer.h"
 #include "protracker/layout.h"
 #include "unpack/unpack_status.h"
 
@@ -40,6 +41,9 @@ void say_refused(Report& report, const std::string& input_name, const Recognitio
     case SourceKind::archived:
       report.say("%s is %s; unpack it first!\n", shown.c_str(), source.name);
       return;
+    case SourceKind::packed_song:
+      report.say("%s is a damaged %s module!\n", shown.c_str(), source.name);
+      return;
     case SourceKind::protracker:
     case SourceKind::soundtracker:
     case SourceKind::not_a_module:
@@ -51,14 +55,9 @@ void say_refused(Report& report, const std::string& input_name, const Recognitio
 // A packed source is unpacked, and the module in a ProTracker 3.6 file
 // taken out of it, and what comes out is taken as a file of those bytes,
 // which may itself be packed (a PowerPacker module in a gzip download):
-// unpacked once more, and no further.
+// unpacked once more, and no further. A song in a module packer's layout
+// is rebuilt into a plain module, once.
 constexpr int kUnpackRounds = 2;
-
-bool holds_a_source(const Conversion& conversion) {
-  return conversion.outcome == Outcome::refused &&
-         (conversion.source.kind == SourceKind::packed ||
-          conversion.source.kind == SourceKind::contained);
-}
 
 // The module chunk's bytes, as far as held has them.
 std::vector<std::uint8_t> contained_bytes(const std::vector<std::uint8_t>& held,
@@ -69,17 +68,17 @@ std::vector<std::uint8_t> contained_bytes(const std::vector<std::uint8_t>& held,
           held.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
-// The whole of a source that recognition found packed, up to one byte more
-// than any packed file: a file from its start, as recognition consumed
-// nothing of it; from a pipe, the bytes read before and what follows them.
-std::vector<std::uint8_t> read_packed_source(InputStream& file_input,
-                                             std::vector<std::uint8_t> streamed, bool regular) {
+// The whole of a source that recognition found packed, up to limit bytes:
+// a file from its start, as recognition consumed nothing of it; from a
+// pipe, the bytes read before and what follows them.
+std::vector<std::uint8_t> read_whole_source(InputStream& file_input,
+                                            std::vector<std::uint8_t> streamed, bool regular,
+                                            std::size_t limit) {
   if (regular) {
-    return read_up_to(file_input, kLargestPackedSize + 1);
+    return read_up_to(file_input, limit);
   }
-  if (streamed.size() > kLargestModuleSize) {
-    const std::vector<std::uint8_t> rest =
-        read_up_to(file_input, kLargestPackedSize + 1 - streamed.size());
+  if (streamed.size() > kLargestModuleSize && limit > streamed.size()) {
+    const std::vector<std::uint8_t> rest = read_up_to(file_input, limit - streamed.size());
     streamed.insert(streamed.end(), rest.begin(), rest.end());
   }
   return streamed;
@@ -100,6 +99,18 @@ void say_name_without_dot(Report& report, const std::string& argument,
     report.say("%s exists; a name without a dot gets \".mod\": rename it, or link it, as %s.\n",
                shown_name(argument).c_str(), shown_name(input_name).c_str());
   }
+}
+
+// The bytes of the module that a packed song holds, or none when the song
+// is damaged or cut (or longer than any packed song, which a file that
+// grew since it was measured can be).
+std::optional<std::vector<std::uint8_t>> rebuild_song(const SongPacker& packer,
+                                                      std::span<const std::uint8_t> song) {
+  std::vector<std::uint8_t> module;
+  if (song.size() > kLargestPackedSongSize || !packer.rebuild(song, module)) {
+    return std::nullopt;
+  }
+  return module;
 }
 
 }  // namespace
@@ -164,14 +175,16 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   Conversion conversion = convert_module(input, output, source_size, report);
 
   // Nothing has been written when a source is refused, so what a packed
-  // one unpacks to is converted into the same output. held is the source as
-  // far as it is in memory: packed, then unpacked.
+  // one unpacks to, or a packed song is rebuilt into, is converted into the
+  // same output. held is the source as far as it is in memory: packed, then
+  // unpacked or rebuilt.
   std::vector<std::uint8_t> held;
-  bool held_read = false;
-  const auto read_held = [&]() {
-    // streamed_input is not read again.
-    held = read_packed_source(file_input, std::move(streamed), source.regular_size.has_value());
-    held_read = true;
+  bool whole_source_held = false;
+  // streamed_input is not read again.
+  const auto read_held = [&](std::size_t limit) {
+    held = read_whole_source(file_input, std::move(streamed), source.regular_size.has_value(),
+                             limit);
+    whole_source_held = true;
     return file_input.error() == 0;
   };
   // A packer that marks the end of what it packed: recognition saw only the
@@ -179,22 +192,34 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   if (conversion.outcome == Outcome::refused &&
       conversion.source.kind == SourceKind::not_a_module && source_size > kRecognitionFront &&
       source_size <= kLargestPackedSize) {
-    if (!read_held()) {
+    if (!read_held(kLargestPackedSize + 1)) {
       return refuse_unread();
     }
     conversion.source = recognise_source(held, held.size());
   }
-  std::optional<InputStream> unpacked_input;
-  for (int round = 0; round < kUnpackRounds && holds_a_source(conversion); ++round) {
-    if (!held_read && !read_held()) {
+  int unpack_rounds = 0;
+  bool rebuilt = false;
+  std::optional<InputStream> held_input;
+  while (conversion.outcome == Outcome::refused) {
+    const SourceKind kind = conversion.source.kind;
+    const bool unpacks = kind == SourceKind::packed || kind == SourceKind::contained;
+    if (!(unpacks && unpack_rounds < kUnpackRounds) &&
+        !(kind == SourceKind::packed_song && !rebuilt)) {
+      break;
+    }
+    if (!whole_source_held &&
+        !read_held((kind == SourceKind::packed_song ? kLargestPackedSongSize
+                                                    : kLargestPackedSize) + 1)) {
       return refuse_unread();
     }
     std::vector<std::uint8_t> inner;
-    if (conversion.source.kind == SourceKind::contained) {
+    if (kind == SourceKind::contained) {
+      ++unpack_rounds;
       inner = contained_bytes(held, conversion.source.contained);
       report.say("The source is %s; the module in it has %zu bytes\n", conversion.source.name,
                  inner.size());
-    } else {
+    } else if (kind == SourceKind::packed) {
+      ++unpack_rounds;
       UnpackedSource unpacked = unpack_source(held, input_name, conversion.source.name, report);
       if (unpacked.outcome == SourceUnpacking::refused) {
         return kStatusRefused;
@@ -203,11 +228,21 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
         break;  // a packer the library does not know: refused by its name below
       }
       inner = std::move(unpacked.bytes);
+    } else {
+      rebuilt = true;
+      std::optional<std::vector<std::uint8_t>> module =
+          rebuild_song(*conversion.source.song_packer, held);
+      if (!module) {
+        break;  // refused below as a damaged song of its format
+      }
+      report.say("The source is in the layout of %s; rebuilt as a ProTracker module\n",
+                 conversion.source.name);
+      inner = std::move(*module);
     }
-    unpacked_input.reset();
+    held_input.reset();
     held = std::move(inner);
-    unpacked_input.emplace(std::span<const std::uint8_t>(held));
-    conversion = convert_module(*unpacked_input, output, held.size(), report);
+    held_input.emplace(std::span<const std::uint8_t>(held));
+    conversion = convert_module(*held_input, output, held.size(), report);
   }
   switch (conversion.outcome) {
     case Outcome::converted:

@@ -163,6 +163,13 @@ Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t 
       return module_of(SourceKind::protracker, *as_31);
     }
   }
+  // A layout that the packers' step converts wins over its mark, which
+  // only names what nothing here converts.
+  if (const SongPacker* packer = find_song_packer(front, file_size)) {
+    Recognition recognition = named(SourceKind::packed_song, packer->name);
+    recognition.song_packer = packer;
+    return recognition;
+  }
   if (other_layout != nullptr) {
     return named(*other_layout);
   }

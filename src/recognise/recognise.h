@@ -15,10 +15,12 @@
 //   4. a 15-sample module, when every strong witness says so;
 //   5. a 31-sample module of 4 channels, when the evidence makes it likely;
 //   (4 and 5 not where a mark of another layout outweighs the evidence)
-//   6. a mark that outweighs the evidence, then one that only names a file
+//   6. a song in a module packer's layout, by that format's own structure
+//      (tried only here, so that a plain module never pays for it);
+//   7. a mark that outweighs the evidence, then one that only names a file
 //      that reads as no module, then a format without a mark that its own
-//      structure names (recognise/layouts.h);
-//   7. a packer's mark at the end of the file, when front holds all of it;
+//      structure names (recognise/layouts.h), then a packer's mark at the
+//      end of the file, when front holds all of it;
 //   8. not a module.
 #pragma once
 
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <span>
 
+#include "packers/song_packer.h"
 #include "protracker/header.h"
 #include "protracker/soundtracker.h"
 #include "recognise/evidence.h"
@@ -42,6 +45,7 @@ enum class SourceKind {
   contained,       // a module inside a file of another kind (ProTracker 3.6): see contained
   packed,          // a file packed or archived, by its packer's mark
   archived,        // a file in an archive that stores files as they are (tar), by its mark
+  packed_song,     // a song in a module packer's layout: song_packer says which
   not_a_module,    // none of these
 };
 
@@ -55,8 +59,10 @@ struct Recognition {
   std::size_t channels = 0;         // other_channels
   ByteRange contained;              // contained: where the module's bytes stand
   // quarvel, other_format, contained and archived: the format with its
-  // article ("a FastTracker 2 module"); packed: the packer ("PowerPacker").
+  // article ("a FastTracker 2 module"); packed: the packer ("PowerPacker");
+  // packed_song: the format ("The Player 6.1A").
   const char* name = "";
+  const SongPacker* song_packer = nullptr;  // packed_song
 };
 
 // front is the source's first min(file_size, kRecognitionFront) bytes, or
