@@ -56,7 +56,7 @@ StoredEffect decode_effect(Version version, std::uint8_t effect, std::uint8_t pa
     case kVibratoSlide:
       return {effect, packed::decode_signed_slide(parameter)};
     case packed::kPositionJump:
-      return {effect, static_cast<std::uint8_t>((parameter + jump_bias(version)) / 2)};
+      return {effect, static_cast<std::uint8_t>(((parameter + jump_bias(version)) & 0xFF) / 2)};
     case kFilter:
       if (version != Version::one && (parameter & 0xF0) == 0) {
         return {effect, (parameter & 0x0F) != 0 ? std::uint8_t{1} : std::uint8_t{0}};
