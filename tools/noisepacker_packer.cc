@@ -101,7 +101,7 @@ std::vector<std::uint8_t> pack(Version version, std::span<const std::uint8_t> mo
     put_be16(out, loop_start);
   }
   put_be16(out, static_cast<unsigned>(2 * positions));
-  put_be16(out, 0);
+  put_be16(out, song.header.restart < positions ? 2U * song.header.restart : 0U);
   for (std::size_t i = 0; i < positions; ++i) {
     put_be16(out, song.header.orders[i] * noisepacker::kPatternNumberUnit);
   }

@@ -20,8 +20,9 @@ constexpr std::uint8_t kVibratoSlide = 0x06;
 constexpr std::uint8_t kFilter = 0x0E;
 constexpr std::uint8_t kStoredFilterOff = 0x02;
 
-// How far a position jump's stored byte count stands from the position's.
-constexpr std::uint8_t jump_bias(Version version) { return version == Version::three ? 4 : 2; }
+// A position jump stores the offset in the order list of the position
+// before its target: the player moves on by one position (2 bytes) after it.
+constexpr std::uint8_t kJumpBias = 2;
 
 }  // namespace
 
@@ -35,9 +36,10 @@ StoredEffect encode_effect(Version version, std::uint8_t effect, std::uint8_t pa
     case kVibratoSlide:
       return {effect, packed::encode_signed_slide(parameter)};
     case packed::kPositionJump:
-      return {effect, static_cast<std::uint8_t>(2 * parameter - jump_bias(version))};
+      return {effect, static_cast<std::uint8_t>(2 * parameter - kJumpBias)};
     case kFilter:
-      if (version != Version::one && (parameter & 0xF0) == 0) {
+      // The player writes the parameter into the filter's control bit.
+      if ((parameter & 0xF0) == 0) {
         return {effect, (parameter & 0x0F) != 0 ? kStoredFilterOff : std::uint8_t{0}};
       }
       return {effect, parameter};
@@ -46,7 +48,7 @@ StoredEffect encode_effect(Version version, std::uint8_t effect, std::uint8_t pa
   }
 }
 
-StoredEffect decode_effect(Version version, std::uint8_t effect, std::uint8_t parameter) {
+StoredEffect decode_effect(std::uint8_t effect, std::uint8_t parameter) {
   switch (effect) {
     case kStoredArpeggio:
       return {kArpeggio, parameter};
@@ -56,9 +58,9 @@ StoredEffect decode_effect(Version version, std::uint8_t effect, std::uint8_t pa
     case kVibratoSlide:
       return {effect, packed::decode_signed_slide(parameter)};
     case packed::kPositionJump:
-      return {effect, static_cast<std::uint8_t>(((parameter + jump_bias(version)) & 0xFF) / 2)};
+      return {effect, static_cast<std::uint8_t>(((parameter + kJumpBias) & 0xFF) / 2)};
     case kFilter:
-      if (version != Version::one && (parameter & 0xF0) == 0) {
+      if ((parameter & 0xF0) == 0) {
         return {effect, (parameter & 0x0F) != 0 ? std::uint8_t{1} : std::uint8_t{0}};
       }
       return {effect, parameter};
@@ -131,7 +133,10 @@ bool read_header(Version version, Bytes front, std::uint64_t file_size, SourceHe
     }
   }
   header.song_length = static_cast<std::uint8_t>(order_bytes / 2);
-  header.restart = kOrderCount - 1;
+  // The word before the order list: where the song starts again, in bytes.
+  const std::uint16_t restart = be16(front, orders_at - 2) / 2;
+  header.restart = restart < header.song_length ? static_cast<std::uint8_t>(restart)
+                                                 : std::uint8_t{kOrderCount - 1};
   const std::size_t table_patterns = table_bytes / 8U;
   for (std::size_t i = 0; i < header.song_length; ++i) {
     const std::uint16_t stored = be16(front, orders_at + 2 * i);
@@ -185,7 +190,7 @@ bool read_track(Version version, Bytes track_data, std::size_t offset, std::size
     if (!packed::note_to_period(first >> 1, period) || sample > samples) {
       return false;
     }
-    const StoredEffect effect = decode_effect(version, second & 0x0F, track_data[at + 2]);
+    const StoredEffect effect = decode_effect(second & 0x0F, track_data[at + 2]);
     if (!patterns.empty()) {
       packed::put_rebuilt_cell(patterns, pattern, row, channel,
                                encode_cell(period, sample, effect.effect, effect.parameter));

@@ -8,8 +8,8 @@
 //   4     size of the track table in bytes (8 a pattern)
 //   6     size of the track data in bytes
 //   8     16 bytes a sample
-//   then  the order list's size again and a word, the order list (each
-//         pattern number × 8), the track table (per pattern the offsets of
+//   then  the order list's size again, where the song starts again (its
+//         offset in the order list), the order list (each pattern number × 8), the track table (per pattern the offsets of
 //         its tracks, channel 4 first), the track data, the samples.
 //
 // A version 1 or 2 track is 64 cells of 3 bytes; a version 3 track skips
@@ -42,14 +42,14 @@ inline constexpr std::uint8_t kLongestSkip = 0xC0;
 // sample's low 4 bits and the effect; the parameter. Volume slides are
 // effect 7 with a signed parameter, as are the slides of effects 5 and 6;
 // arpeggios are effect 8 (version 1 keeps them as 0); a position jump
-// counts bytes of the order list; a filter switch is 0 or 2.
+// counts bytes of the order list; a filter switch is 0 (on) or 2 (off).
 struct StoredEffect {
   std::uint8_t effect;
   std::uint8_t parameter;
 };
 
 StoredEffect encode_effect(Version version, std::uint8_t effect, std::uint8_t parameter);
-StoredEffect decode_effect(Version version, std::uint8_t effect, std::uint8_t parameter);
+StoredEffect decode_effect(std::uint8_t effect, std::uint8_t parameter);
 
 }  // namespace noisepacker
 
