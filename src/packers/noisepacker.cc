@@ -59,6 +59,8 @@ StoredEffect decode_effect(std::uint8_t effect, std::uint8_t parameter) {
       return {effect, packed::decode_signed_slide(parameter)};
     case packed::kPositionJump:
       return {effect, static_cast<std::uint8_t>(((parameter + kJumpBias) & 0xFF) / 2)};
+    case packed::kPatternBreak:
+      return {effect, 0};  // the player always breaks to the next pattern's first row
     case kFilter:
       if ((parameter & 0xF0) == 0) {
         return {effect, (parameter & 0x0F) != 0 ? std::uint8_t{1} : std::uint8_t{0}};

@@ -42,7 +42,9 @@ inline constexpr std::uint8_t kLongestSkip = 0xC0;
 // sample's low 4 bits and the effect; the parameter. Volume slides are
 // effect 7 with a signed parameter, as are the slides of effects 5 and 6;
 // arpeggios are effect 8 (version 1 keeps them as 0); a position jump
-// counts bytes of the order list; a filter switch is 0 (on) or 2 (off).
+// counts bytes of the order list; a filter switch is 0 (on) or 2 (off);
+// the player breaks a pattern to the next one's first row, whatever row the
+// break names.
 struct StoredEffect {
   std::uint8_t effect;
   std::uint8_t parameter;

@@ -34,8 +34,10 @@ std::vector<std::uint8_t> ramp(std::size_t length, int step) {
 // a sample past 16, arpeggios, volume slides both ways, the slides of
 // effects 5 and 6, a pattern break to a row, a position jump, cells that
 // repeat the row before, effects without a note, empty tracks, and a
-// pattern that the order table names but the song never plays.
-std::vector<std::uint8_t> test_song() {
+// pattern that the order table names but the song never plays. A layout
+// whose player breaks every pattern to the next one's first row plays the
+// song with break_row 0.
+std::vector<std::uint8_t> test_song(std::uint8_t break_row = 0x16) {
   ModuleSpec spec;
   spec.title = "packed test song";
   spec.samples[0].name = "looped";
@@ -71,7 +73,7 @@ std::vector<std::uint8_t> test_song() {
   put_cell(breaking, 0, 3, encode_cell(note_period(10), 2, 0x0, 0x00));
   put_cell(breaking, 16, 0, encode_cell(note_period(30), 1, 0x0, 0x00));
   put_cell(breaking, 32, 1, encode_cell(note_period(31), 3, 0x9, 0x02));
-  put_cell(breaking, 63, 2, encode_cell(0, 0, 0xD, 0x16));  // to row 16
+  put_cell(breaking, 63, 2, encode_cell(0, 0, 0xD, break_row));
 
   Pattern jumping{};
   put_cell(jumping, 16, 0, encode_cell(note_period(12), 17, 0x0, 0x00));
@@ -92,17 +94,18 @@ struct Layout {
   std::vector<std::uint8_t> (*pack)(std::span<const std::uint8_t>);
   bool keeps_title;
   bool keeps_sample_names;
+  bool breaks_to_first_row;
 };
 
 const Layout kLayouts[] = {
-    {"ProRunner 1", build::pack_prorunner1, true, true},
-    {"ProRunner 2", build::pack_prorunner2, false, false},
-    {"NoisePacker 1", build::pack_noisepacker1, false, false},
-    {"NoisePacker 2", build::pack_noisepacker2, false, false},
-    {"NoisePacker 3", build::pack_noisepacker3, false, false},
-    {"Tracker Packer 1", build::pack_tracker_packer1, true, false},
-    {"Tracker Packer 2", build::pack_tracker_packer2, true, false},
-    {"Tracker Packer 3", build::pack_tracker_packer3, true, false},
+    {"ProRunner 1", build::pack_prorunner1, true, true, false},
+    {"ProRunner 2", build::pack_prorunner2, false, false, false},
+    {"NoisePacker 1", build::pack_noisepacker1, false, false, true},
+    {"NoisePacker 2", build::pack_noisepacker2, false, false, true},
+    {"NoisePacker 3", build::pack_noisepacker3, false, false, true},
+    {"Tracker Packer 1", build::pack_tracker_packer1, true, false, false},
+    {"Tracker Packer 2", build::pack_tracker_packer2, true, false, false},
+    {"Tracker Packer 3", build::pack_tracker_packer3, true, false, false},
 };
 
 SourceHeader header_of(const std::vector<std::uint8_t>& module) {
@@ -129,8 +132,8 @@ std::vector<std::uint8_t> sample_bytes(const std::vector<std::uint8_t>& module) 
 class SongPackers : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(SongPackers, NameTheirLayoutAndRebuildTheSongItPlays) {
-  const std::vector<std::uint8_t> song = test_song();
-  const std::vector<std::uint8_t> packed = GetParam().pack(song);
+  const std::vector<std::uint8_t> packed = GetParam().pack(test_song());
+  const std::vector<std::uint8_t> song = test_song(GetParam().breaks_to_first_row ? 0 : 0x16);
   ASSERT_FALSE(packed.empty());
   const SongPacker* packer = find_song_packer(packed, packed.size());
   ASSERT_NE(packer, nullptr);
