@@ -102,8 +102,7 @@ SampleHeader read_sample(Version version, const std::uint8_t* stored, bool& plau
   return packed::word_sample(length, finetune, volume, loop_start, loop_length);
 }
 
-bool read_header(Version version, Bytes front, std::uint64_t file_size, SourceHeader& header,
-                 Layout& layout) {
+bool read_header(Version version, Bytes front, SourceHeader& header, Layout& layout) {
   if (!has_bytes(front, 0, kHeaderSize)) {
     return false;
   }
@@ -151,8 +150,7 @@ bool read_header(Version version, Bytes front, std::uint64_t file_size, SourceHe
   layout.track_table = orders_at + order_bytes;
   layout.track_data = layout.track_table + table_bytes;
   layout.sample_data = layout.track_data + layout.track_data_size;
-  if (!has_bytes(front, layout.track_table, layout.patterns * 8U) ||
-      layout.sample_data + total_sample_length(header) > file_size) {
+  if (!has_bytes(front, layout.track_table, layout.patterns * 8U)) {
     return false;
   }
   const std::size_t shortest_track = version == Version::three ? 1 : kFullTrackSize;
@@ -209,10 +207,10 @@ bool read_track(Version version, Bytes track_data, std::size_t offset, std::size
   return true;
 }
 
-bool matches(Version version, Bytes front, std::uint64_t file_size) {
+bool matches(Version version, Bytes front) {
   SourceHeader header;
   Layout layout;
-  if (!read_header(version, front, file_size, header, layout)) {
+  if (!read_header(version, front, header, layout)) {
     return false;
   }
   // The tracks in hand must be ones the layout writes. Version 1 differs
@@ -241,7 +239,8 @@ bool matches(Version version, Bytes front, std::uint64_t file_size) {
 bool rebuild(Version version, Bytes file, std::vector<std::uint8_t>& module) {
   RebuiltModule rebuilt;
   Layout layout;
-  if (!read_header(version, file, file.size(), rebuilt.header, layout)) {
+  if (!read_header(version, file, rebuilt.header, layout) ||
+      !has_bytes(file, layout.track_data, layout.track_data_size)) {
     return false;
   }
   rebuilt.patterns.resize(layout.patterns * kPatternSize);
@@ -257,27 +256,26 @@ bool rebuild(Version version, Bytes file, std::vector<std::uint8_t>& module) {
       }
     }
   }
-  module = packed::assemble_with_samples(rebuilt, file, layout.sample_data);
-  return true;
+  return packed::assemble_with_samples(rebuilt, file, layout.sample_data, module);
 }
 
 }  // namespace
 }  // namespace noisepacker
 
-bool matches_noisepacker1(std::span<const std::uint8_t> front, std::uint64_t file_size) {
-  return noisepacker::matches(noisepacker::Version::one, front, file_size);
+bool matches_noisepacker1(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
+  return noisepacker::matches(noisepacker::Version::one, front);
 }
 bool rebuild_noisepacker1(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
   return noisepacker::rebuild(noisepacker::Version::one, file, module);
 }
-bool matches_noisepacker2(std::span<const std::uint8_t> front, std::uint64_t file_size) {
-  return noisepacker::matches(noisepacker::Version::two, front, file_size);
+bool matches_noisepacker2(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
+  return noisepacker::matches(noisepacker::Version::two, front);
 }
 bool rebuild_noisepacker2(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
   return noisepacker::rebuild(noisepacker::Version::two, file, module);
 }
-bool matches_noisepacker3(std::span<const std::uint8_t> front, std::uint64_t file_size) {
-  return noisepacker::matches(noisepacker::Version::three, front, file_size);
+bool matches_noisepacker3(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
+  return noisepacker::matches(noisepacker::Version::three, front);
 }
 bool rebuild_noisepacker3(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
   return noisepacker::rebuild(noisepacker::Version::three, file, module);

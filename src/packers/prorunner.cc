@@ -61,7 +61,7 @@ std::uint8_t highest_order(const SourceHeader& header, std::size_t positions) {
   return *std::max_element(header.orders.begin(), header.orders.begin() + positions);
 }
 
-bool version1_header(Bytes front, std::uint64_t file_size, SourceHeader& header) {
+bool version1_header(Bytes front, SourceHeader& header) {
   if (front.size() < kSourceHeaderSize ||
       !std::equal(kVersion1Tag.begin(), kVersion1Tag.end(), front.begin() + kSignatureOffset)) {
     return false;
@@ -77,36 +77,28 @@ bool version1_header(Bytes front, std::uint64_t file_size, SourceHeader& header)
       return false;
     }
   }
-  // The player finds the samples behind the highest pattern of the whole
-  // order table.
-  const std::uint64_t size =
-      module_size(SourceLayout{}, highest_order(header, kOrderCount), total_sample_length(header));
-  return size <= file_size;
+  return true;
 }
 
 }  // namespace
 
-bool matches_prorunner1(std::span<const std::uint8_t> front, std::uint64_t file_size) {
-  SourceHeader header;
-  if (!version1_header(front, file_size, header)) {
-    return false;
-  }
-  const std::size_t in_hand = std::min<std::size_t>(
-      front.size(), kSourceHeaderSize + kPatternSize * (highest_order(header, kOrderCount) + 1U));
-  for (std::size_t at = kSourceHeaderSize; at + kCellSize <= in_hand; at += kCellSize) {
-    if (!version1_cell_fits(front.data() + at)) {
-      return false;
-    }
-  }
-  return true;
+// The tag decides; whatever else is wrong makes the file a damaged one.
+bool matches_prorunner1(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
+  return front.size() >= kSourceHeaderSize &&
+         std::equal(kVersion1Tag.begin(), kVersion1Tag.end(), front.begin() + kSignatureOffset);
 }
 
 bool rebuild_prorunner1(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
   RebuiltModule rebuilt;
-  if (!version1_header(file, file.size(), rebuilt.header)) {
+  if (!version1_header(file, rebuilt.header)) {
     return false;
   }
+  // The player finds the samples behind the highest pattern of the whole
+  // order table.
   const std::size_t patterns = highest_order(rebuilt.header, kOrderCount) + 1U;
+  if (!has_bytes(file, kSourceHeaderSize, patterns * kPatternSize)) {
+    return false;
+  }
   rebuilt.patterns.resize(patterns * kPatternSize);
   for (std::size_t cell = 0; cell < patterns * kCellsPerPattern; ++cell) {
     const std::uint8_t* stored = file.data() + kSourceHeaderSize + cell * kCellSize;
@@ -118,9 +110,7 @@ bool rebuild_prorunner1(std::span<const std::uint8_t> file, std::vector<std::uin
                                        stored[kVersion1CellEffect], stored[kVersion1CellParameter]);
     std::copy(plain.begin(), plain.end(), rebuilt.patterns.begin() + cell * kCellSize);
   }
-  module = packed::assemble_with_samples(rebuilt, file,
-                                         kSourceHeaderSize + patterns * kPatternSize);
-  return true;
+  return packed::assemble_with_samples(rebuilt, file, kSourceHeaderSize + patterns * kPatternSize, module);
 }
 
 namespace {
@@ -130,8 +120,7 @@ struct Version2Layout {
   std::uint8_t highest_pattern = 0;
 };
 
-bool version2_header(Bytes front, std::uint64_t file_size, SourceHeader& header,
-                     Version2Layout& layout) {
+bool version2_header(Bytes front, SourceHeader& header, Version2Layout& layout) {
   if (!has_bytes(front, 0, kVersion2PatternData) ||
       !std::equal(kVersion2Tag.begin(), kVersion2Tag.end(), front.begin())) {
     return false;
@@ -171,21 +160,20 @@ bool version2_header(Bytes front, std::uint64_t file_size, SourceHeader& header,
       return false;
     }
   }
-  return static_cast<std::uint64_t>(layout.sample_data) + total_sample_length(header) <= file_size;
+  return true;
 }
 
 }  // namespace
 
-bool matches_prorunner2(std::span<const std::uint8_t> front, std::uint64_t file_size) {
-  SourceHeader header;
-  Version2Layout layout;
-  return version2_header(front, file_size, header, layout);
+bool matches_prorunner2(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
+  return front.size() >= kVersion2Tag.size() &&
+         std::equal(kVersion2Tag.begin(), kVersion2Tag.end(), front.begin());
 }
 
 bool rebuild_prorunner2(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
   RebuiltModule rebuilt;
   Version2Layout layout;
-  if (!version2_header(file, file.size(), rebuilt.header, layout)) {
+  if (!version2_header(file, rebuilt.header, layout)) {
     return false;
   }
   const std::size_t patterns = layout.highest_pattern + 1U;
@@ -194,7 +182,7 @@ bool rebuild_prorunner2(std::span<const std::uint8_t> file, std::vector<std::uin
   // from one pattern to the next.
   std::array<CellBytes, kChannelCount> last{};
   // The pattern data ends where the samples start.
-  const Bytes pattern_data = file.first(layout.sample_data);
+  const Bytes pattern_data = file.first(std::min<std::size_t>(file.size(), layout.sample_data));
   for (std::size_t pattern = 0; pattern < patterns; ++pattern) {
     std::size_t at = kVersion2PatternData + be16(file, kVersion2PatternOffsets + 2 * pattern);
     for (unsigned row = 0; row < kRowCount; ++row) {
@@ -225,8 +213,7 @@ bool rebuild_prorunner2(std::span<const std::uint8_t> file, std::vector<std::uin
       }
     }
   }
-  module = packed::assemble_with_samples(rebuilt, file, layout.sample_data);
-  return true;
+  return packed::assemble_with_samples(rebuilt, file, layout.sample_data, module);
 }
 
 }  // namespace qvl

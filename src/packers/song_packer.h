@@ -15,7 +15,15 @@
 #include <span>
 #include <vector>
 
+#include "protracker/layout.h"
+
 namespace qvl {
+
+// A packer's layout never takes more bytes than the module it holds (it
+// drops or squeezes, and adds a few hundred bytes of tables at most), so no
+// longer file is taken for a packed song, and a packed song is read with
+// this bound.
+inline constexpr std::size_t kLargestPackedSongSize = kLargestModuleSize;
 
 struct SongPacker {
   // What the report and a refusal call the format: "The Player 6.1A".
@@ -28,13 +36,20 @@ struct SongPacker {
   // (the plain 31-sample, 4-channel layout). False when the file is
   // damaged or cut: an offset, count or length points outside it.
   bool (*rebuild)(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module);
+  // Whether the format has a tag of its own that decides, as a format's
+  // mark does ("SNT." where a module's signature stands, "MEXX" at the
+  // start): such a file is taken as the packer's before the evidence that
+  // would read it as a plain module with an unknown signature.
+  bool tagged = false;
 };
 
 // Every format, in the order in which they are tried: the stricter tests
 // first, so that a file is named by the format that fits it best.
 std::span<const SongPacker> song_packers();
 
-// The first format whose test front passes, or null.
-const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size);
+// The first format whose test front passes (of the tagged ones only, when
+// tagged_only), or null; null for a file longer than kLargestPackedSongSize.
+const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size,
+                                   bool tagged_only = false);
 
 }  // namespace qvl

@@ -115,8 +115,7 @@ struct Version1Layout {
   std::size_t positions = 0;
 };
 
-bool version1_header(Bytes front, std::uint64_t file_size, SourceHeader& header,
-                     Version1Layout& layout) {
+bool version1_header(Bytes front, SourceHeader& header, Version1Layout& layout) {
   if (!has_bytes(front, 0, kVersion1Patterns) ||
       !std::equal(kVersion1Tag.begin(), kVersion1Tag.end(), front.begin())) {
     return false;
@@ -133,9 +132,7 @@ bool version1_header(Bytes front, std::uint64_t file_size, SourceHeader& header,
   }
   layout.positions = be16(front, kVersion1SongLength) + 1U;
   layout.sample_data = be32(front, kVersion1SampleData);
-  if (layout.positions > kOrderCount || layout.sample_data < kVersion1Patterns ||
-      be32(front, 4) > file_size ||
-      layout.sample_data + total_sample_length(header) > file_size) {
+  if (layout.positions > kOrderCount || layout.sample_data < kVersion1Patterns) {
     return false;
   }
   header.song_length = static_cast<std::uint8_t>(layout.positions);
@@ -155,21 +152,21 @@ bool version1_header(Bytes front, std::uint64_t file_size, SourceHeader& header,
   return true;
 }
 
-bool matches_version1(Bytes front, std::uint64_t file_size) {
-  SourceHeader header;
-  Version1Layout layout;
-  return version1_header(front, file_size, header, layout);
+// The tags decide; whatever else is wrong makes the file a damaged one.
+template <std::size_t size>
+bool has_tag(Bytes front, const std::array<std::uint8_t, size>& tag) {
+  return front.size() >= size && std::equal(tag.begin(), tag.end(), front.begin());
 }
 
 bool rebuild_version1(Bytes file, std::vector<std::uint8_t>& module) {
   RebuiltModule rebuilt;
   Version1Layout layout;
-  if (!version1_header(file, file.size(), rebuilt.header, layout)) {
+  if (!version1_header(file, rebuilt.header, layout)) {
     return false;
   }
   // Patterns are numbered in the order the song first plays them.
   std::vector<std::uint32_t> addresses;
-  const Bytes pattern_data = file.first(layout.sample_data);
+  const Bytes pattern_data = file.first(std::min<std::size_t>(file.size(), layout.sample_data));
   for (std::size_t i = 0; i < layout.positions; ++i) {
     const std::uint32_t address = be32(file, kVersion1Addresses + 4 * i);
     const auto known = std::find(addresses.begin(), addresses.end(), address);
@@ -190,8 +187,7 @@ bool rebuild_version1(Bytes file, std::vector<std::uint8_t>& module) {
                 rebuilt.patterns.begin() + pattern * kPatternSize + cell * kCellSize);
     }
   }
-  module = packed::assemble_with_samples(rebuilt, file, layout.sample_data);
-  return true;
+  return packed::assemble_with_samples(rebuilt, file, layout.sample_data, module);
 }
 
 // Versions 2 and 3.
@@ -202,8 +198,7 @@ struct TrackLayout {
   std::size_t track_data_size = 0;
 };
 
-bool track_header(Version version, Bytes front, std::uint64_t file_size, SourceHeader& header,
-                  TrackLayout& layout) {
+bool track_header(Version version, Bytes front, SourceHeader& header, TrackLayout& layout) {
   const auto& tag = version == Version::two ? kVersion2Tag : kVersion3Tag;
   if (!has_bytes(front, 0, kSamples) || !std::equal(tag.begin(), tag.end(), front.begin())) {
     return false;
@@ -252,7 +247,7 @@ bool track_header(Version version, Bytes front, std::uint64_t file_size, SourceH
       return false;
     }
   }
-  return layout.track_data + layout.track_data_size + total_sample_length(header) <= file_size;
+  return true;
 }
 
 // Reads one track at offset into column channel of pattern.
@@ -304,16 +299,11 @@ bool read_track(Version version, Bytes track_data, std::size_t at,
   return true;
 }
 
-bool matches_tracks(Version version, Bytes front, std::uint64_t file_size) {
-  SourceHeader header;
-  TrackLayout layout;
-  return track_header(version, front, file_size, header, layout);
-}
-
 bool rebuild_tracks(Version version, Bytes file, std::vector<std::uint8_t>& module) {
   RebuiltModule rebuilt;
   TrackLayout layout;
-  if (!track_header(version, file, file.size(), rebuilt.header, layout)) {
+  if (!track_header(version, file, rebuilt.header, layout) ||
+      !has_bytes(file, layout.track_data, layout.track_data_size)) {
     return false;
   }
   rebuilt.patterns.resize(layout.patterns * kPatternSize);
@@ -327,9 +317,7 @@ bool rebuild_tracks(Version version, Bytes file, std::vector<std::uint8_t>& modu
       }
     }
   }
-  module = packed::assemble_with_samples(rebuilt, file,
-                                         layout.track_data + layout.track_data_size);
-  return true;
+  return packed::assemble_with_samples(rebuilt, file, layout.track_data + layout.track_data_size, module);
 }
 
 }  // namespace
@@ -337,20 +325,20 @@ bool rebuild_tracks(Version version, Bytes file, std::vector<std::uint8_t>& modu
 
 using tracker_packer::Version;
 
-bool matches_tracker_packer1(std::span<const std::uint8_t> front, std::uint64_t file_size) {
-  return tracker_packer::matches_version1(front, file_size);
+bool matches_tracker_packer1(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
+  return tracker_packer::has_tag(front, tracker_packer::kVersion1Tag);
 }
 bool rebuild_tracker_packer1(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
   return tracker_packer::rebuild_version1(file, module);
 }
-bool matches_tracker_packer2(std::span<const std::uint8_t> front, std::uint64_t file_size) {
-  return tracker_packer::matches_tracks(Version::two, front, file_size);
+bool matches_tracker_packer2(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
+  return tracker_packer::has_tag(front, tracker_packer::kVersion2Tag);
 }
 bool rebuild_tracker_packer2(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
   return tracker_packer::rebuild_tracks(Version::two, file, module);
 }
-bool matches_tracker_packer3(std::span<const std::uint8_t> front, std::uint64_t file_size) {
-  return tracker_packer::matches_tracks(Version::three, front, file_size);
+bool matches_tracker_packer3(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
+  return tracker_packer::has_tag(front, tracker_packer::kVersion3Tag);
 }
 bool rebuild_tracker_packer3(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
   return tracker_packer::rebuild_tracks(Version::three, file, module);
