@@ -49,6 +49,11 @@ std::size_t last_kept_sample(const PlainSong& song) {
       last = i + 1;
     }
   }
+  for (const auto& pattern : song.patterns) {
+    for (const PlainCell& cell : pattern) {
+      last = std::max<std::size_t>(last, std::min<std::size_t>(cell.sample, kSampleCount));
+    }
+  }
   return last;
 }
 

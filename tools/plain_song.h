@@ -32,8 +32,8 @@ struct PlainSong {
 // False unless module is a whole plain module.
 bool read_plain_song(std::span<const std::uint8_t> module, PlainSong& song);
 
-// The highest played pattern, and the highest sample with any bytes (at
-// least 1).
+// The highest played pattern, and the highest sample that has bytes or
+// that a cell names (at least 1).
 std::uint8_t highest_played_pattern(const PlainSong& song);
 std::size_t last_kept_sample(const PlainSong& song);
 

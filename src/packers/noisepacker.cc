@@ -98,7 +98,8 @@ SampleHeader read_sample(Version version, const std::uint8_t* stored, bool& plau
   if (version == Version::one) {
     loop_start /= 2;
   }
-  plausible = packed::plausible_sample(length, finetune, volume, loop_start, loop_length);
+  plausible = packed::plausible_sample(length, finetune, volume) &&
+              packed::loop_inside(length, loop_start, loop_length);
   return packed::word_sample(length, finetune, volume, loop_start, loop_length);
 }
 
@@ -162,33 +163,36 @@ bool read_header(Version version, Bytes front, SourceHeader& header, Layout& lay
   return true;
 }
 
+enum class Track { whole, cut, invalid };
+
 // Reads the track at offset into column channel of pattern, or checks it
-// alone when patterns is empty. False when a cell is not one the layout
-// writes or the track runs past the track data.
-bool read_track(Version version, Bytes track_data, std::size_t offset, std::size_t samples,
-                std::span<std::uint8_t> patterns, std::size_t pattern, unsigned channel) {
+// alone when patterns is empty. Invalid when a cell is not one the layout
+// writes; cut when the track runs past the bytes in hand.
+Track read_track(Version version, Bytes track_data, std::size_t offset, std::size_t samples,
+                 std::span<std::uint8_t> patterns, std::size_t pattern, unsigned channel) {
   std::size_t at = offset;
   for (unsigned row = 0; row < kRowCount;) {
     if (!has_bytes(track_data, at, 1)) {
-      return false;
+      return Track::cut;
     }
     const std::uint8_t first = track_data[at];
     if (version == Version::three && first >= 0x80) {
       if (first < kLongestSkip) {
-        return false;
+        return Track::invalid;
       }
       row += 0x100U - first;
       ++at;
       continue;
     }
     if (!has_bytes(track_data, at, kCellSize)) {
-      return false;
+      return Track::cut;
     }
     const std::uint8_t second = track_data[at + 1];
     const auto sample = static_cast<std::uint8_t>(((first & 0x01) << 4) | (second >> 4));
     std::uint16_t period = 0;
-    if (!packed::note_to_period(first >> 1, period) || sample > samples) {
-      return false;
+    if (!packed::note_to_period(first >> 1, period) || sample > samples ||
+        (version == Version::two && (second & 0x0F) == 0 && track_data[at + 2] != 0)) {
+      return Track::invalid;
     }
     const StoredEffect effect = decode_effect(second & 0x0F, track_data[at + 2]);
     if (!patterns.empty()) {
@@ -204,33 +208,25 @@ bool read_track(Version version, Bytes track_data, std::size_t offset, std::size
       break;
     }
   }
-  return true;
+  return Track::whole;
 }
 
+// The tracks, as far as the bytes in hand hold them, must be ones the layout
+// writes. Version 1 differs from version 2 in its units only; it alone
+// stores arpeggios as effect 0, so a version 2 track holds no effect 0 with
+// a parameter.
 bool matches(Version version, Bytes front) {
   SourceHeader header;
   Layout layout;
   if (!read_header(version, front, header, layout)) {
     return false;
   }
-  // The tracks in hand must be ones the layout writes. Version 1 differs
-  // from version 2 in its units only; it alone stores arpeggios as effect
-  // 0, so a version 2 track holds no effect 0 with a parameter.
-  if (!has_bytes(front, layout.track_data, layout.track_data_size)) {
-    return true;
-  }
-  const Bytes track_data = front.subspan(layout.track_data, layout.track_data_size);
+  const Bytes in_hand = front.subspan(std::min(front.size(), layout.track_data));
+  const Bytes track_data = in_hand.first(std::min(in_hand.size(), layout.track_data_size));
   for (std::size_t i = 0; i < layout.patterns * kChannelCount; ++i) {
     const std::size_t offset = be16(front, layout.track_table + 2 * i);
-    if (!read_track(version, track_data, offset, layout.samples, {}, 0, 0)) {
+    if (read_track(version, track_data, offset, layout.samples, {}, 0, 0) == Track::invalid) {
       return false;
-    }
-    if (version == Version::two) {
-      for (std::size_t at = offset; at < offset + kFullTrackSize; at += kCellSize) {
-        if ((track_data[at + 1] & 0x0F) == 0 && track_data[at + 2] != 0) {
-          return false;
-        }
-      }
     }
   }
   return true;
@@ -250,8 +246,8 @@ bool rebuild(Version version, Bytes file, std::vector<std::uint8_t>& module) {
       const std::size_t offset =
           be16(file, layout.track_table + 2 * (pattern * kChannelCount + stored));
       const auto channel = static_cast<unsigned>(kChannelCount - 1 - stored);
-      if (!read_track(version, track_data, offset, kSampleCount, rebuilt.patterns, pattern,
-                      channel)) {
+      if (read_track(version, track_data, offset, kSampleCount, rebuilt.patterns, pattern,
+                     channel) != Track::whole) {
         return false;
       }
     }

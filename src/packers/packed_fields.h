@@ -49,11 +49,18 @@ constexpr SampleHeader word_sample(std::uint16_t length, std::uint8_t finetune,
 }
 
 // What a layout checks of each stored sample before it calls a file its
-// own: volume and finetune in range, the loop inside the sample (in words).
-constexpr bool plausible_sample(std::uint16_t length, std::uint8_t finetune, std::uint8_t volume,
-                                std::uint16_t loop_start, std::uint16_t loop_length) {
-  return finetune <= kHighestFinetune && volume <= kHighestVolume && length <= 0x8000 &&
-         (length == 0 || static_cast<std::uint32_t>(loop_start) + loop_length <= length + 1U);
+// own: volume and finetune in range, a length that a word holds doubled.
+constexpr bool plausible_sample(std::uint16_t length, std::uint8_t finetune,
+                                std::uint8_t volume) {
+  return finetune <= kHighestFinetune && volume <= kHighestVolume && length <= 0x8000;
+}
+
+// A layout without a tag also wants each loop inside its sample (in words),
+// as packers write them; a tagged layout passes a loop past the end on, for
+// the converter to handle as in any module.
+constexpr bool loop_inside(std::uint16_t length, std::uint16_t loop_start,
+                           std::uint16_t loop_length) {
+  return length == 0 || static_cast<std::uint32_t>(loop_start) + loop_length <= length + 1U;
 }
 
 // The period of a stored note number: 0 for none, 1 to 36 the table's

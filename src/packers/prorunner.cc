@@ -72,8 +72,7 @@ bool version1_header(Bytes front, SourceHeader& header) {
   }
   for (const SampleHeader& sample : header.samples) {
     if (!packed::plausible_sample(static_cast<std::uint16_t>(sample.length / 2), sample.finetune,
-                                  sample.volume, static_cast<std::uint16_t>(sample.loop_start / 2),
-                                  static_cast<std::uint16_t>(sample.loop_length / 2))) {
+                                  sample.volume)) {
       return false;
     }
   }
@@ -131,8 +130,7 @@ bool version2_header(Bytes front, SourceHeader& header, Version2Layout& layout) 
     const std::uint16_t length = be16(front, at);
     const std::uint16_t loop_start = be16(front, at + 4);
     const std::uint16_t loop_length = be16(front, at + 6);
-    if (!packed::plausible_sample(length, front[at + 2], front[at + 3], loop_start,
-                                  loop_length)) {
+    if (!packed::plausible_sample(length, front[at + 2], front[at + 3])) {
       return false;
     }
     header.samples[i] =

@@ -74,7 +74,7 @@ bool read_sample(Bytes front, std::size_t at, SampleHeader& sample) {
   const std::uint16_t loop_start = be16(front, at + 4);
   const std::uint16_t loop_length = be16(front, at + 6);
   sample = packed::word_sample(length, front[at], front[at + 1], loop_start, loop_length);
-  return packed::plausible_sample(length, front[at], front[at + 1], loop_start, loop_length);
+  return packed::plausible_sample(length, front[at], front[at + 1]);
 }
 
 // One cell of a version 1 pattern at at, into cell; at moves past it.
