@@ -4,7 +4,8 @@
 // damaged in each way that qvlinfo reports (make_seeds qvl DIR), or those
 // modules packed with PowerPacker, and such streams cut short or declaring
 // far more than they hold (make_seeds packed DIR; fuzz/run_fuzzer.cmake adds
-// their gzip and bzip2 streams).
+// their gzip and bzip2 streams), or the first of them in each module
+// packer's layout, whole and cut (make_seeds songs DIR).
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -14,8 +15,10 @@
 
 #include "convert/mod_to_qvl.h"
 #include "module_builder.h"
+#include "module_packers.h"
 #include "powerpacker.h"
 #include "quarvel/header.h"
+#include "the_player_packer.h"
 
 namespace {
 
@@ -216,17 +219,48 @@ Seeds packed_seeds() {
   return seeds;
 }
 
+// The first seed in each module packer's layout, whole and cut in half,
+// but for its loop past the sample's end, which packers without a tag of
+// their own do not write.
+Seeds song_seeds() {
+  using qvl::build::ThePlayerOptions;
+  using qvl::build::ThePlayerVersion;
+  ModuleSpec song = base();
+  qvl::build::set_loop(song.samples[3], 4, 16);
+  const std::vector<std::uint8_t> module = qvl::build::build_module(song);
+  Seeds seeds = {
+      {"prorunner1.song", qvl::build::pack_prorunner1(module)},
+      {"prorunner2.song", qvl::build::pack_prorunner2(module)},
+      {"noisepacker1.song", qvl::build::pack_noisepacker1(module)},
+      {"noisepacker2.song", qvl::build::pack_noisepacker2(module)},
+      {"noisepacker3.song", qvl::build::pack_noisepacker3(module)},
+      {"tracker-packer1.song", qvl::build::pack_tracker_packer1(module)},
+      {"tracker-packer2.song", qvl::build::pack_tracker_packer2(module)},
+      {"tracker-packer3.song", qvl::build::pack_tracker_packer3(module)},
+      {"the-player-61a.song",
+       qvl::build::pack_the_player(module, ThePlayerOptions{ThePlayerVersion::v61a, true, true, true, true})},
+  };
+  const std::size_t whole = seeds.size();
+  for (std::size_t i = 0; i < whole; ++i) {
+    std::vector<std::uint8_t> cut = seeds[i].second;
+    cut.resize(cut.size() / 2);
+    seeds.emplace_back("cut-" + seeds[i].first, cut);
+  }
+  return seeds;
+}
+
 int main(int argc, char** argv) {
   const std::string kind = argc == 3 ? argv[1] : "";
-  if (kind != "mod" && kind != "qvl" && kind != "packed") {
-    std::fprintf(stderr, "Usage: make_seeds mod|qvl|packed DIR\n");
+  if (kind != "mod" && kind != "qvl" && kind != "packed" && kind != "songs") {
+    std::fprintf(stderr, "Usage: make_seeds mod|qvl|packed|songs DIR\n");
     return 2;
   }
   const std::string dir = argv[2];
   bool ok = true;
-  const Seeds seeds = kind == "mod"   ? protracker_seeds()
-                      : kind == "qvl" ? quarvel_seeds()
-                                      : packed_seeds();
+  const Seeds seeds = kind == "mod"      ? protracker_seeds()
+                      : kind == "qvl"    ? quarvel_seeds()
+                      : kind == "songs"  ? song_seeds()
+                                         : packed_seeds();
   for (const auto& [name, bytes] : seeds) {
     ok = qvl::build::write_file(dir + "/" + name, bytes) && ok;
   }
