@@ -1,7 +1,8 @@
 // Writes the fuzzers' seeds into a directory: small ProTracker modules that
-// reach every phase and every unusual case the converter knows (make_seeds
-// mod DIR), or the Quarvel modules converted from them, and copies of those
-// damaged in each way that qvlinfo reports (make_seeds qvl DIR), or those
+// reach every phase and every unusual case the converter knows, and one in
+// each module packer's layout (make_seeds mod DIR), or the Quarvel modules
+// converted from them, and copies of those damaged in each way that qvlinfo
+// reports (make_seeds qvl DIR), or those
 // modules packed with PowerPacker, and such streams cut short or declaring
 // far more than they hold (make_seeds packed DIR; fuzz/run_fuzzer.cmake adds
 // their gzip and bzip2 streams), or the first of them in each module
@@ -56,6 +57,49 @@ ModuleSpec base() {
 }
 
 using Seeds = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
+
+using SongPacking = std::vector<std::uint8_t> (*)(std::span<const std::uint8_t> module);
+
+// One seed a module packer's format (or variant of one), so that the
+// fuzzer starts from each layout: a row each.
+constexpr std::pair<const char*, SongPacking> kPackedSongSeeds[] = {
+    {"the-player-61a.p61",
+     [](std::span<const std::uint8_t> module) {
+       return qvl::build::pack_the_player(module, {qvl::build::ThePlayerVersion::v61a, true, true});
+     }},
+    {"the-player-60a.p60",
+     [](std::span<const std::uint8_t> module) {
+       return qvl::build::pack_the_player(module, {qvl::build::ThePlayerVersion::v60a, false, false});
+     }},
+    {"the-player-50a.p50",
+     [](std::span<const std::uint8_t> module) {
+       return qvl::build::pack_the_player(module, {qvl::build::ThePlayerVersion::v50a, true, false});
+     }},
+    {"the-player-41a.p41",
+     [](std::span<const std::uint8_t> module) {
+       return qvl::build::pack_the_player_4(module, qvl::build::ThePlayer4Version::v41a);
+     }},
+};
+
+// Those rows and one a layout of tools/module_packers.h.
+Seeds packed_songs(const std::vector<std::uint8_t>& module) {
+  Seeds seeds;
+  for (const auto& [name, pack] : kPackedSongSeeds) {
+    seeds.emplace_back(name, pack(module));
+  }
+  for (const qvl::build::NamedModulePacker& packer : qvl::build::module_packers()) {
+    seeds.emplace_back(std::string(packer.name) + ".song", packer.pack(module));
+  }
+  return seeds;
+}
+
+// The plain seed as the packers store it: its loop past the sample's end
+// brought inside, as NoisePacker (which has no tag) writes loops.
+std::vector<std::uint8_t> packable_seed() {
+  ModuleSpec song = base();
+  qvl::build::set_loop(song.samples[3], 4, 16);
+  return qvl::build::build_module(song);
+}
 
 Seeds protracker_seeds() {
   std::vector<std::pair<std::string, ModuleSpec>> seeds;
@@ -134,6 +178,10 @@ Seeds protracker_seeds() {
   long_sample.samples[5].loop_start_words = 0x8000;
   long_sample.samples[5].loop_length_words = 0x7FFF;
   modules.emplace_back("long-sample.mod", qvl::build::build_module(long_sample));
+  // The plain seed in each module packer's layout.
+  for (auto& seed : packed_songs(packable_seed())) {
+    modules.push_back(std::move(seed));
+  }
   return modules;
 }
 
@@ -219,32 +267,16 @@ Seeds packed_seeds() {
   return seeds;
 }
 
-// The first seed in each module packer's layout, whole and cut in half,
-// but for its loop past the sample's end, which packers without a tag of
-// their own do not write.
+// The packed songs' own fuzz target: each layout's seed whole and cut in
+// half.
 Seeds song_seeds() {
-  using qvl::build::ThePlayerOptions;
-  using qvl::build::ThePlayerVersion;
-  ModuleSpec song = base();
-  qvl::build::set_loop(song.samples[3], 4, 16);
-  const std::vector<std::uint8_t> module = qvl::build::build_module(song);
-  Seeds seeds = {
-      {"prorunner1.song", qvl::build::pack_prorunner1(module)},
-      {"prorunner2.song", qvl::build::pack_prorunner2(module)},
-      {"noisepacker1.song", qvl::build::pack_noisepacker1(module)},
-      {"noisepacker2.song", qvl::build::pack_noisepacker2(module)},
-      {"noisepacker3.song", qvl::build::pack_noisepacker3(module)},
-      {"tracker-packer1.song", qvl::build::pack_tracker_packer1(module)},
-      {"tracker-packer2.song", qvl::build::pack_tracker_packer2(module)},
-      {"tracker-packer3.song", qvl::build::pack_tracker_packer3(module)},
-      {"the-player-61a.song",
-       qvl::build::pack_the_player(module, ThePlayerOptions{ThePlayerVersion::v61a, true, true, true, true})},
-  };
-  const std::size_t whole = seeds.size();
-  for (std::size_t i = 0; i < whole; ++i) {
-    std::vector<std::uint8_t> cut = seeds[i].second;
-    cut.resize(cut.size() / 2);
-    seeds.emplace_back("cut-" + seeds[i].first, cut);
+  Seeds seeds;
+  for (const auto& [name, packed] : packed_songs(packable_seed())) {
+    seeds.emplace_back(name, packed);
+    seeds.emplace_back("cut-" + name,
+                       std::vector<std::uint8_t>(packed.begin(),
+                                                 packed.begin() + static_cast<std::ptrdiff_t>(
+                                                                      packed.size() / 2)));
   }
   return seeds;
 }

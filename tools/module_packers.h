@@ -25,4 +25,12 @@ std::vector<std::uint8_t> pack_tracker_packer1(std::span<const std::uint8_t> mod
 std::vector<std::uint8_t> pack_tracker_packer2(std::span<const std::uint8_t> module);
 std::vector<std::uint8_t> pack_tracker_packer3(std::span<const std::uint8_t> module);
 
+// The packers above by a short name ("prorunner1", "tracker-packer3"), for
+// the tools that pick one by name or use each in turn.
+struct NamedModulePacker {
+  const char* name;
+  std::vector<std::uint8_t> (*pack)(std::span<const std::uint8_t> module);
+};
+std::span<const NamedModulePacker> module_packers();
+
 }  // namespace qvl::build

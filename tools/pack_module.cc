@@ -13,26 +13,6 @@
 #include "module_builder.h"
 #include "module_packers.h"
 
-namespace {
-
-struct Format {
-  std::string_view name;
-  std::vector<std::uint8_t> (*pack)(std::span<const std::uint8_t>);
-};
-
-constexpr Format kFormats[] = {
-    {"prorunner1", qvl::build::pack_prorunner1},
-    {"prorunner2", qvl::build::pack_prorunner2},
-    {"noisepacker1", qvl::build::pack_noisepacker1},
-    {"noisepacker2", qvl::build::pack_noisepacker2},
-    {"noisepacker3", qvl::build::pack_noisepacker3},
-    {"tracker-packer1", qvl::build::pack_tracker_packer1},
-    {"tracker-packer2", qvl::build::pack_tracker_packer2},
-    {"tracker-packer3", qvl::build::pack_tracker_packer3},
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fputs("usage: pack_module FORMAT IN.mod OUT\n", stderr);
@@ -41,8 +21,8 @@ int main(int argc, char** argv) {
   std::ifstream in(argv[2], std::ios::binary);
   const std::vector<std::uint8_t> module((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
-  for (const Format& format : kFormats) {
-    if (format.name == argv[1]) {
+  for (const qvl::build::NamedModulePacker& format : qvl::build::module_packers()) {
+    if (std::string_view(format.name) == argv[1]) {
       const std::vector<std::uint8_t> packed = format.pack(module);
       if (packed.empty() || !qvl::build::write_file(argv[3], packed)) {
         std::fputs("pack_module: cannot pack that module in that layout\n", stderr);

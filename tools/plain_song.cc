@@ -1,11 +1,28 @@
 #include "plain_song.h"
 
+#include <array>
+
 #include <algorithm>
 
 #include "protracker/cell.h"
+#include "module_packers.h"
 #include "protracker/periods.h"
 
 namespace qvl::build {
+
+std::span<const NamedModulePacker> module_packers() {
+  static constexpr std::array<NamedModulePacker, 8> kPackers = {{
+      {"prorunner1", pack_prorunner1},
+      {"prorunner2", pack_prorunner2},
+      {"noisepacker1", pack_noisepacker1},
+      {"noisepacker2", pack_noisepacker2},
+      {"noisepacker3", pack_noisepacker3},
+      {"tracker-packer1", pack_tracker_packer1},
+      {"tracker-packer2", pack_tracker_packer2},
+      {"tracker-packer3", pack_tracker_packer3},
+  }};
+  return kPackers;
+}
 
 bool read_plain_song(std::span<const std::uint8_t> module, PlainSong& song) {
   if (module.size() < kSourceHeaderSize) {

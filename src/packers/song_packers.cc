@@ -3,6 +3,7 @@
 #include "packers/noisepacker.h"
 #include "packers/prorunner.h"
 #include "packers/the_player.h"
+#include "packers/the_player_4.h"
 #include "packers/tracker_packer.h"
 
 namespace qvl {
@@ -19,6 +20,10 @@ constexpr SongPacker kSongPackers[] = {
     {"Tracker Packer 3", matches_tracker_packer3, rebuild_tracker_packer3, true},
     {"Tracker Packer 2", matches_tracker_packer2, rebuild_tracker_packer2, true},
     {"Tracker Packer 1", matches_tracker_packer1, rebuild_tracker_packer1, true},
+    // Each told by its mark alone.
+    {"The Player 4.0A", is_the_player_40a, rebuild_the_player_4, true},
+    {"The Player 4.0B", is_the_player_40b, rebuild_the_player_4, true},
+    {"The Player 4.1A", is_the_player_41a, rebuild_the_player_4, true},
     // 5.0A's order list holds even numbers only, and each version's tracks
     // read as no other's.
     {"The Player 5.0A", is_the_player_50a, rebuild_the_player_50a},
