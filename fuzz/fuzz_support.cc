@@ -157,7 +157,7 @@ void check_conversion(std::span<const std::uint8_t> source) {
   if (!first_time(target)) {
     return;
   }
-  const RebuiltModule rebuilt = rebuild_protracker_module(target, module);
+  const ModuleFromQuarvel rebuilt = rebuild_protracker_module(target, module);
   require(rebuilt.bad_notes == 0 && rebuilt.bad_effects == 0 && rebuilt.missing_bytes == 0,
           "a whole target rebuilds whole");
   std::vector<std::uint8_t> again;
@@ -172,7 +172,7 @@ void check_rebuild(std::span<const std::uint8_t> qvl) {
     return;
   }
   const bool sound = check_quarvel_module(qvl, module).empty();
-  const RebuiltModule rebuilt = rebuild_protracker_module(qvl, module);
+  const ModuleFromQuarvel rebuilt = rebuild_protracker_module(qvl, module);
   require(rebuilt.bytes.size() <= kLargestModuleSize, "the rebuilt module stays in bounds");
 
   std::vector<std::uint8_t> again;

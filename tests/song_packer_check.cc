@@ -146,10 +146,56 @@ build::ModuleSpec sparse_song() {
   return spec;
 }
 
+// A triangle wave from 0 that climbs and falls by step: bytes whose
+// differences are powers of two, which The Player's 4-bit packing keeps
+// exactly.
+std::vector<std::uint8_t> triangle(std::size_t count, int step) {
+  std::vector<std::uint8_t> bytes(count);
+  int value = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(value);
+    if ((value + step > 120 && step > 0) || (value + step < -120 && step < 0)) {
+      step = -step;
+    }
+    value += step;
+  }
+  return bytes;
+}
+
+// Two patterns, with samples of triangle waves (one looping). (An order
+// list of even pattern numbers alone would read in The Player 5.0A's
+// layout as well as in 6.0A's, in players as in qvlconv.)
+build::ModuleSpec triangle_song() {
+  build::ModuleSpec spec;
+  spec.title = "triangles";
+  build::set_sample_data(spec.samples[0], triangle(256, 8));
+  build::set_loop(spec.samples[0], 64, 192);
+  build::set_sample_data(spec.samples[1], triangle(300, 4));
+  for (unsigned p = 0; p < 2; ++p) {
+    build::Pattern pattern{};
+    for (unsigned row = 0; row < 64; row += 2) {
+      for (unsigned channel = 0; channel < 4; ++channel) {
+        if ((row / 2 + channel + p) % 3 == 0) {
+          build::put_cell(pattern, row, channel,
+                          build::encode_cell(PeriodTable[(row / 2 + channel * 4 + p) % 24 + 6],
+                                             static_cast<std::uint8_t>(1 + (row + channel) % 2),
+                                             channel % 2 == 0 ? 0xC : 0x0,
+                                             channel % 2 == 0 ? 16 + row : 0));
+        }
+      }
+    }
+    spec.patterns.push_back(pattern);
+  }
+  spec.song_length = 3;
+  spec.orders = {0, 1, 0};
+  return spec;
+}
+
 }  // namespace
 
 const std::vector<TestSong>& packer_test_songs() {
-  static const std::vector<TestSong> songs = {{"full", full_song()}, {"sparse", sparse_song()}};
+  static const std::vector<TestSong> songs = {
+      {"full", full_song()}, {"sparse", sparse_song()}, {"triangles", triangle_song()}};
   return songs;
 }
 
@@ -224,6 +270,9 @@ TEST_P(PackedSongTest, ConvertsAndPlaysAsThePlainSong) {
     EXPECT_TRUE(*original == *rebuilt) << "openmpt123 renders the rebuilt module differently";
   }
 
+  if (!c.xmp_reads) {
+    return;
+  }
   if (!xmp_installed()) {
     GTEST_SKIP() << "xmp is not installed";
   }

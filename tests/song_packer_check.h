@@ -41,6 +41,9 @@ struct PackedSongCase {
   SongPackerTool pack;
   std::string format;       // qvlconv's name for the format: "The Player 6.1A"
   std::string xmp_type;     // xmp's "Module type" for the packed file: "The Player 6.1a"
+  // Whether xmp reads the format at all; off only for a variant it does
+  // not (say why): then openmpt123's verdict on the round trip stands alone.
+  bool xmp_reads = true;
   // Bytes in front that xmp does not know (a mark that its reader of the
   // format does not skip): xmp is given the file without them.
   std::size_t xmp_skips = 0;

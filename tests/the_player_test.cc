@@ -21,6 +21,13 @@ Bytes pack(const Bytes& module) {
   return build::pack_the_player(module, options);
 }
 
+Bytes pack_4bit(const Bytes& module) {
+  build::ThePlayerOptions options{ThePlayerVersion::v61a, true, false};
+  options.shared_samples = false;
+  options.four_bit = true;
+  return build::pack_the_player(module, options);
+}
+
 template <build::ThePlayer4Version version>
 Bytes pack_4(const Bytes& module) {
   return build::pack_the_player_4(module, version);
@@ -67,6 +74,13 @@ std::vector<PackedSongCase> cases() {
        "The Player 5.0a", 4, true},
   };
   std::vector<PackedSongCase> all;
+  // 6.1A's 4-bit packed samples, which xmp does not read: packed only where
+  // the song's bytes allow it exactly (the triangle song's samples), so the
+  // round trip must sound the same.
+  for (PackedSongCase& c : packed_song_cases("P61A_4bit", pack_4bit, "The Player 6.1A", "")) {
+    c.xmp_reads = false;
+    all.push_back(std::move(c));
+  }
   for (const auto& v : variants_4x()) {
     for (PackedSongCase& c : packed_song_cases(v.variant, v.pack, v.format, "The Player 4.x")) {
       all.push_back(std::move(c));

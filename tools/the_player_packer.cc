@@ -51,6 +51,27 @@ Cell packed_cell(const std::uint8_t* bytes, const std::array<std::uint8_t, 32>& 
   return cell;
 }
 
+constexpr std::array<std::uint8_t, 16> kFourBitSteps = {0x00, 0x01, 0x02, 0x04, 0x08, 0x10,
+                                                         0x20, 0x40, 0x80, 0xC0, 0xE0, 0xF0,
+                                                         0xF8, 0xFC, 0xFE, 0xFF};
+
+// The nibbles that 6.1A's 4-bit packing stores a sample's bytes as, when
+// its steps reach every byte exactly.
+std::optional<Bytes> packed_nibbles(const Bytes& bytes) {
+  Bytes nibbles;
+  std::uint8_t value = 0;
+  for (const std::uint8_t byte : bytes) {
+    const auto step = std::find(kFourBitSteps.begin(), kFourBitSteps.end(),
+                                static_cast<std::uint8_t>(value - byte));
+    if (step == kFourBitSteps.end()) {
+      return std::nullopt;
+    }
+    nibbles.push_back(static_cast<std::uint8_t>(step - kFourBitSteps.begin()));
+    value = byte;
+  }
+  return nibbles;
+}
+
 // One track item: a cell (or an empty row) and what follows it.
 struct Item {
   Cell cell;
@@ -197,6 +218,16 @@ struct TrackStore {
 
 }  // namespace
 
+std::vector<std::uint8_t> four_bit_sample(const std::vector<std::uint8_t>& nibbles) {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t value = 0;
+  for (const std::uint8_t nibble : nibbles) {
+    value = static_cast<std::uint8_t>(value - kFourBitSteps[nibble & 0x0F]);
+    bytes.push_back(value);
+  }
+  return bytes;
+}
+
 std::vector<std::uint8_t> pack_the_player(std::span<const std::uint8_t> module,
                                           const ThePlayerOptions& options) {
   SourceHeader header;
@@ -230,6 +261,8 @@ std::vector<std::uint8_t> pack_the_player(std::span<const std::uint8_t> module,
   Bytes entries;
   Bytes sample_data;
   std::vector<Bytes> stored;
+  bool any_four_bit = false;
+  std::size_t unpacked_bytes = 0;
   for (std::size_t n = 0; n < kept.size(); ++n) {
     const SampleHeader& sample = header.samples[kept[n]];
     const std::size_t length = has_loop(sample)
@@ -239,11 +272,19 @@ std::vector<std::uint8_t> pack_the_player(std::span<const std::uint8_t> module,
     const Bytes bytes(module.begin() + static_cast<std::ptrdiff_t>(data_at[kept[n]]),
                       module.begin() + static_cast<std::ptrdiff_t>(data_at[kept[n]] + length));
     std::uint16_t length_word = static_cast<std::uint16_t>(length / 2);
+    bool four_bit = false;
     const auto same = options.shared_samples ? std::find(stored.begin(), stored.end(), bytes)
                                              : stored.end();
     if (same != stored.end()) {
       length_word = static_cast<std::uint16_t>(0xFFFF - (same - stored.begin()));
       stored.emplace_back();  // keeps the numbering of stored samples by entry
+    } else if (const std::optional<Bytes> nibbles = options.four_bit ? packed_nibbles(bytes)
+                                                                       : std::nullopt) {
+      stored.push_back(bytes);
+      four_bit = true;
+      for (std::size_t k = 0; k < nibbles->size(); k += 2) {
+        sample_data.push_back(static_cast<std::uint8_t>(((*nibbles)[k] << 4) | (*nibbles)[k + 1]));
+      }
     } else {
       stored.push_back(bytes);
       std::uint8_t previous = 0;
@@ -256,11 +297,13 @@ std::vector<std::uint8_t> pack_the_player(std::span<const std::uint8_t> module,
     }
     std::uint8_t entry[6];
     encode_be16(entry, length_word);
-    entry[2] = sample.finetune;
+    entry[2] = static_cast<std::uint8_t>(sample.finetune | (four_bit ? 0x80 : 0));
     entry[3] = sample.volume;
     encode_be16(entry + 4, has_loop(sample) ? static_cast<std::uint16_t>(sample.loop_start / 2)
                                             : 0xFFFF);
     entries.insert(entries.end(), entry, entry + 6);
+    any_four_bit = any_four_bit || four_bit;
+    unpacked_bytes += length_word < 0x8000 ? length : 0;
   }
 
   // Tracks: each channel of each pattern up to the pattern's first break,
@@ -301,7 +344,7 @@ std::vector<std::uint8_t> pack_the_player(std::span<const std::uint8_t> module,
   orders.push_back(0xFF);
 
   Bytes out;
-  out.reserve(4 + 4 + entries.size() + tracks.pointers.size() + orders.size() +
+  out.reserve(4 + 8 + entries.size() + tracks.pointers.size() + orders.size() +
               tracks.data.size() + 1 + sample_data.size());
   if (options.mark) {
     const char* mark = options.version == ThePlayerVersion::v50a   ? "P50A"
@@ -312,7 +355,14 @@ std::vector<std::uint8_t> pack_the_player(std::span<const std::uint8_t> module,
   const std::size_t base = out.size();
   out.resize(base + 4);
   out[base + 2] = static_cast<std::uint8_t>(highest + 1);
-  out[base + 3] = static_cast<std::uint8_t>(kept.size() | (options.delta ? 0x80 : 0));
+  out[base + 3] = static_cast<std::uint8_t>(kept.size() | (options.delta ? 0x80 : 0) |
+                                             (any_four_bit ? 0x40 : 0));
+  if (any_four_bit) {
+    std::uint8_t unpacked[4];
+    encode_be16(unpacked, static_cast<std::uint16_t>(unpacked_bytes >> 16));
+    encode_be16(unpacked + 2, static_cast<std::uint16_t>(unpacked_bytes));
+    out.insert(out.end(), unpacked, unpacked + 4);
+  }
   out.insert(out.end(), entries.begin(), entries.end());
   out.insert(out.end(), tracks.pointers.begin(), tracks.pointers.end());
   out.insert(out.end(), orders.begin(), orders.end());

@@ -27,10 +27,18 @@ struct ThePlayerOptions {
   bool references = true;
   // Store a sample whose bytes another holds as a reference to that one.
   bool shared_samples = true;
+  // 6.1A: store 4-bit packed each sample whose bytes its steps reach
+  // exactly (see four_bit_sample), the others as they are.
+  bool four_bit = false;
 };
 
 std::vector<std::uint8_t> pack_the_player(std::span<const std::uint8_t> module,
                                           const ThePlayerOptions& options);
+
+// The bytes of a sample that 6.1A's 4-bit packing stores exactly: from 0,
+// each byte a step of its table below the one before, the steps given as
+// nibbles (count of them: an even number).
+std::vector<std::uint8_t> four_bit_sample(const std::vector<std::uint8_t>& nibbles);
 
 // The Player 4.x: behind its mark, four tracks for each position, each
 // track 64 rows; every sample up to the last that has bytes, whole.

@@ -18,7 +18,7 @@ namespace qvl {
 namespace {
 
 // What the rebuilt module holds in place of what the Quarvel module broke.
-void warn_about_repairs(Report& report, const RebuiltModule& rebuilt) {
+void warn_about_repairs(Report& report, const ModuleFromQuarvel& rebuilt) {
   if (rebuilt.bad_notes == 1) {
     report.say("Warning: 1 note number above 36 was written as no note\n");
   } else if (rebuilt.bad_notes != 0) {
@@ -100,7 +100,7 @@ int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
         "it holds\n",
         shown_name(input_name).c_str());
   }
-  const RebuiltModule rebuilt = rebuild_protracker_module(bytes, module);
+  const ModuleFromQuarvel rebuilt = rebuild_protracker_module(bytes, module);
   warn_about_repairs(report, rebuilt);
 
   OutputStream output(target.fd());

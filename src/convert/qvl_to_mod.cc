@@ -73,9 +73,9 @@ SourceHeader rebuilt_header(const QuarvelModule& module) {
 
 }  // namespace
 
-RebuiltModule rebuild_protracker_module(std::span<const std::uint8_t> qvl,
+ModuleFromQuarvel rebuild_protracker_module(std::span<const std::uint8_t> qvl,
                                         const QuarvelModule& module) {
-  RebuiltModule rebuilt;
+  ModuleFromQuarvel rebuilt;
   const SourceHeader header = rebuilt_header(module);
   const std::size_t cells = kCellsPerPattern * (rebuilt_highest_pattern(header, module) + 1U);
   std::size_t size = kSourceHeaderSize + cells * kCellSize;

@@ -17,7 +17,10 @@
 
 namespace qvl {
 
-struct RebuiltModule {
+// The ProTracker module given back from a Quarvel module, and what had to
+// be repaired on the way. (Not packers/' RebuiltModule, which a module
+// packer's song is rebuilt into.)
+struct ModuleFromQuarvel {
   std::vector<std::uint8_t> bytes;
   std::size_t bad_notes = 0;      // note numbers above 36, written as no note
   std::size_t bad_effects = 0;    // effect numbers above 15, written as no effect
@@ -25,7 +28,7 @@ struct RebuiltModule {
 };
 
 // qvl is the whole Quarvel file, module what read_quarvel_module made of it.
-RebuiltModule rebuild_protracker_module(std::span<const std::uint8_t> qvl,
+ModuleFromQuarvel rebuild_protracker_module(std::span<const std::uint8_t> qvl,
                                         const QuarvelModule& module);
 
 // Writes one sample's stored bytes into out (room for its stored length) as

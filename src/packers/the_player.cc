@@ -296,7 +296,16 @@ class TrackReader {
 struct StoredSample {
   SampleHeader header;
   std::size_t data_offset = 0;  // from the start of the sample data
+  bool four_bit = false;        // a 4-bit packed sample: one byte for two
 };
+
+// A 4-bit packed sample's nibbles: each subtracts its step from the byte
+// before (from 0 at the sample's start), high nibble first.
+constexpr std::array<std::uint8_t, 16> kFourBitSteps = {
+    0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40,
+    0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0xFF};
+constexpr std::uint8_t kFourBitFlag = 0x80;  // in a sample's finetune byte
+constexpr std::size_t kBufferSizeSize = 4;   // the unpacked bytes' total, behind the header
 
 // Everything the header and the tracks hold, the sample bytes aside.
 struct ThePlayerSong {
@@ -305,6 +314,7 @@ struct ThePlayerSong {
   std::size_t sample_bytes = 0; // how many bytes it holds
   unsigned sample_count = 0;
   bool delta = false;
+  bool packed_samples = false;  // 6.1A: some samples are 4-bit packed
   std::array<StoredSample, kSampleCount> samples{};
   std::uint8_t song_length = 0;
   std::array<std::uint8_t, kOrderCount> orders{};
@@ -316,7 +326,7 @@ Reading read_samples(std::span<const std::uint8_t> file, std::size_t at, ThePlay
   for (unsigned i = 0; i < song.sample_count; ++i, at += kSampleEntrySize) {
     const std::uint8_t* entry = file.data() + at;
     const std::uint16_t words = decode_be16(entry);
-    const std::uint8_t finetune = entry[2];
+    std::uint8_t finetune = entry[2];
     const std::uint8_t volume = entry[3];
     const std::uint16_t loop_start = decode_be16(entry + 4);
     StoredSample& sample = song.samples[i];
@@ -326,12 +336,15 @@ Reading read_samples(std::span<const std::uint8_t> file, std::size_t at, ThePlay
         return Reading::invalid;
       }
       sample = song.samples[shared];
+      finetune &= static_cast<std::uint8_t>(~kFourBitFlag);
     } else if (words == 0 || words > kLongestSampleWords) {
       return Reading::invalid;
     } else {
+      sample.four_bit = song.packed_samples && (finetune & kFourBitFlag) != 0;
+      finetune &= static_cast<std::uint8_t>(~kFourBitFlag);
       sample.header.length = 2u * words;
       sample.data_offset = next_data;
-      next_data += sample.header.length;
+      next_data += sample.four_bit ? words : sample.header.length;
     }
     if (finetune > kHighestFinetune || volume > kHighestVolume) {
       return Reading::invalid;
@@ -416,10 +429,13 @@ Reading read_song(std::span<const std::uint8_t> file, std::uint64_t file_size, V
   song.delta = (sample_byte & kDeltaFlag) != 0;
   if (pattern_count == 0 || pattern_count > kMostPatterns || song.sample_count == 0 ||
       song.sample_count > kSampleCount ||
-      (version != Version::v50a && (sample_byte & kPackedSamplesFlag) != 0)) {
+      (version == Version::v60a && (sample_byte & kPackedSamplesFlag) != 0)) {
     return Reading::invalid;
   }
-  const std::size_t entries = song.base + kFixedHeaderSize;
+  // 6.1A's 4-bit packed samples: the size of their unpacked bytes follows.
+  song.packed_samples = version == Version::v61a && (sample_byte & kPackedSamplesFlag) != 0;
+  const std::size_t entries =
+      song.base + kFixedHeaderSize + (song.packed_samples ? kBufferSizeSize : 0);
   const std::size_t pointers = entries + song.sample_count * kSampleEntrySize;
   const std::size_t order_list = pointers + pattern_count * kChannelCount * kTrackPointerSize;
   song.sample_data = song.base + decode_be16(header);
@@ -489,6 +505,16 @@ bool rebuild_the_player(std::span<const std::uint8_t> file, std::vector<std::uin
   for (unsigned i = 0; i < song.sample_count; ++i) {
     const StoredSample& sample = song.samples[i];
     rebuilt.header.samples[i] = sample.header;
+    if (sample.four_bit) {
+      std::uint8_t value = 0;
+      for (const std::uint8_t pair : data.subspan(sample.data_offset, sample.header.length / 2)) {
+        value = static_cast<std::uint8_t>(value - kFourBitSteps[pair >> 4]);
+        rebuilt.sample_data.push_back(value);
+        value = static_cast<std::uint8_t>(value - kFourBitSteps[pair & 0x0F]);
+        rebuilt.sample_data.push_back(value);
+      }
+      continue;
+    }
     const std::span<const std::uint8_t> bytes =
         data.subspan(sample.data_offset, sample.header.length);
     rebuilt.sample_data.insert(rebuilt.sample_data.end(), bytes.begin(), bytes.end());

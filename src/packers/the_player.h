@@ -11,10 +11,13 @@
 //   0   word   where the sample data starts
 //   2   byte   stored patterns, 1 to 127
 //   3   byte   stored samples, 1 to 31; bit 7: delta samples; bit 6:
-//              4-bit packed samples (6.0A and 6.1A), not taken here
+//              some samples 4-bit packed (6.1A; in 6.0A not taken here),
+//              and a longword follows: their unpacked size
 //   4   6 bytes a sample: length word (0xFFxx: the bytes of sample
-//       0xFFFF - word, an earlier one), finetune, volume, loop start word
-//       (0xFFFF: no loop; a loop runs to the sample's end)
+//       0xFFFF - word, an earlier one), finetune (bit 7: 4-bit packed, one
+//       byte for two, each nibble a step down a table from the byte
+//       before), volume, loop start word (0xFFFF: no loop; a loop runs to
+//       the sample's end)
 //   then four words a pattern: where each channel's track starts, counted
 //       from the start of the track data
 //   then the order list, ended by 0xFF (5.0A: each entry twice the pattern
