@@ -233,7 +233,7 @@ bool matches(Version version, Bytes front) {
 }
 
 bool rebuild(Version version, Bytes file, std::vector<std::uint8_t>& module) {
-  RebuiltSong rebuilt;
+  RebuiltModule rebuilt;
   Layout layout;
   if (!read_header(version, file, rebuilt.header, layout) ||
       !has_bytes(file, layout.track_data, layout.track_data_size)) {

@@ -125,7 +125,7 @@ inline void put_rebuilt_cell(std::span<std::uint8_t> patterns, std::size_t patte
 // The module's bytes into module, with the samples' bytes taken from
 // samples_at on; false when the file ends before them (a cut file, which
 // the layouts' tests still take as theirs, to be refused as damaged).
-inline bool assemble_with_samples(RebuiltSong& rebuilt, Bytes file, std::size_t samples_at,
+inline bool assemble_with_samples(RebuiltModule& rebuilt, Bytes file, std::size_t samples_at,
                                   std::vector<std::uint8_t>& module) {
   const std::uint64_t bytes = total_sample_length(rebuilt.header);
   if (!has_bytes(file, samples_at, bytes)) {

@@ -88,7 +88,7 @@ bool matches_prorunner1(std::span<const std::uint8_t> front, std::uint64_t /*fil
 }
 
 bool rebuild_prorunner1(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
-  RebuiltSong rebuilt;
+  RebuiltModule rebuilt;
   if (!version1_header(file, rebuilt.header)) {
     return false;
   }
@@ -169,7 +169,7 @@ bool matches_prorunner2(std::span<const std::uint8_t> front, std::uint64_t /*fil
 }
 
 bool rebuild_prorunner2(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
-  RebuiltSong rebuilt;
+  RebuiltModule rebuilt;
   Version2Layout layout;
   if (!version2_header(file, rebuilt.header, layout)) {
     return false;

@@ -159,7 +159,7 @@ bool has_tag(Bytes front, const std::array<std::uint8_t, size>& tag) {
 }
 
 bool rebuild_version1(Bytes file, std::vector<std::uint8_t>& module) {
-  RebuiltSong rebuilt;
+  RebuiltModule rebuilt;
   Version1Layout layout;
   if (!version1_header(file, rebuilt.header, layout)) {
     return false;
@@ -300,7 +300,7 @@ bool read_track(Version version, Bytes track_data, std::size_t at,
 }
 
 bool rebuild_tracks(Version version, Bytes file, std::vector<std::uint8_t>& module) {
-  RebuiltSong rebuilt;
+  RebuiltModule rebuilt;
   TrackLayout layout;
   if (!track_header(version, file, rebuilt.header, layout) ||
       !has_bytes(file, layout.track_data, layout.track_data_size)) {
