@@ -138,12 +138,16 @@ TEST(Recognition, NoRealModuleIsLost) {
 
 // Files of every format of the mark table, each its mark followed by random
 // bytes, are refused with the format's or the packer's name, or as damaged
-// packed data.
+// packed data. Each file's bytes follow from its mark alone, so that a row
+// added to or taken from the table leaves the others' files as they were.
 TEST(Recognition, OtherFormatsAreRefusedByName) {
-  unsigned seed = 1;
   for (const FormatMark& entry : format_marks()) {
     SCOPED_TRACE(entry.name);
-    Bytes file = random_bytes(3000, seed++);
+    unsigned seed = static_cast<unsigned>(entry.offset);
+    for (const char c : entry.mark) {
+      seed = seed * 31 + static_cast<unsigned char>(c);
+    }
+    Bytes file = random_bytes(3000, seed);
     for (std::size_t i = 0; i < entry.mark.size(); ++i) {
       if (entry.mark[i] != kAnyByte) {
         file[entry.offset + i] = static_cast<std::uint8_t>(entry.mark[i]);
@@ -156,6 +160,14 @@ TEST(Recognition, OtherFormatsAreRefusedByName) {
             : refused(std::string("is ") + entry.name + ", not a ProTracker module!");
     const Converted run = convert(file);
     EXPECT_EQ(run.run.status, 1);
+#if QVL_PROGRAMS_UNPACK
+    // The library may take the random bytes behind a packer's mark for its
+    // own packed data, and find them damaged: named all the same.
+    if (entry.kind == MarkKind::packer &&
+        run.run.output == std::string(kBanner) + "Can't unpack SONG.MOD: its packed data is damaged!\n") {
+      continue;
+    }
+#endif
     EXPECT_EQ(run.run.output, refusal);
   }
 }
@@ -416,7 +428,7 @@ TEST(Recognition, FilesWhoseCellsAreNoNotesAreRefused) {
       {"note numbers", with_other_cells(std::string(4, '\0'), note_number_cell),
        refused("is not a ProTracker module!")},
       {"ProRunner 1", with_other_cells("SNT.", note_number_cell),
-       other_format("a ProRunner 1 module")},
+       refused("is a damaged ProRunner 1 module!")},
       {"Hornet Packer", with_other_cells("HRT!", note_number_cell),
        other_format("a Hornet Packer module")},
       {"Wanton Packer", with_other_cells(std::string("WN\0\x0C", 4), note_number_cell),

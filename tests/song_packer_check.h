@@ -70,6 +70,15 @@ std::vector<PackedSongCase> packed_song_cases(const std::string& variant, SongPa
                                               const std::string& format,
                                               const std::string& xmp_type);
 
+// The cases of several variants of a family, in turn.
+struct PackedSongVariant {
+  const char* variant;
+  SongPackerTool pack;
+  const char* format;
+  const char* xmp_type;
+};
+std::vector<PackedSongCase> packed_song_cases(const std::vector<PackedSongVariant>& variants);
+
 inline void PrintTo(const PackedSongCase& c, std::ostream* out) { *out << c.name; }
 
 class PackedSongTest : public ::testing::TestWithParam<PackedSongCase> {

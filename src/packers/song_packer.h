@@ -36,14 +36,20 @@ struct SongPacker {
   // (the plain 31-sample, 4-channel layout). False when the file is
   // damaged or cut: an offset, count or length points outside it.
   bool (*rebuild)(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module);
+  // Whether the format has a tag of its own that decides, as a format's
+  // mark does ("SNT." where a module's signature stands, "MEXX" at the
+  // start): such a file is taken as the packer's before the evidence that
+  // would read it as a plain module with an unknown signature.
+  bool tagged = false;
 };
 
 // Every format, in the order in which they are tried: the stricter tests
 // first, so that a file is named by the format that fits it best.
 std::span<const SongPacker> song_packers();
 
-// The first format whose test front passes, or null; null for a file
-// longer than kLargestPackedSongSize.
-const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size);
+// The first format whose test front passes (of the tagged ones only, when
+// tagged_only), or null; null for a file longer than kLargestPackedSongSize.
+const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size,
+                                   bool tagged_only = false);
 
 }  // namespace qvl

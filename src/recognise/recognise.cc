@@ -131,6 +131,12 @@ Recognition soundtracker_module(std::span<const std::uint8_t> front, const Sourc
   return recognition;
 }
 
+Recognition packed_song(const SongPacker& packer) {
+  Recognition recognition = named(SourceKind::packed_song, packer.name);
+  recognition.song_packer = &packer;
+  return recognition;
+}
+
 }  // namespace
 
 Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t file_size) {
@@ -154,21 +160,24 @@ Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t 
     return named(*mark);
   }
   const FormatMark* other_layout = find_format_mark(front, MarkStrength::outweighs_evidence);
-  if (other_layout == nullptr) {
-    SourceHeader fifteen;
-    if (weigh(soundtracker_evidence(front, file_size, fifteen)) == Weight::certain) {
-      return soundtracker_module(front, fifteen);
-    }
-    if (as_31 && weigh(protracker_evidence(front, file_size, *as_31)) != Weight::none) {
-      return module_of(SourceKind::protracker, *as_31);
-    }
+  SourceHeader fifteen;
+  if (other_layout == nullptr &&
+      weigh(soundtracker_evidence(front, file_size, fifteen)) == Weight::certain) {
+    return soundtracker_module(front, fifteen);
+  }
+  // A packer's own tag decides before the evidence, which could read a
+  // layout that keeps the module's header as a plain module.
+  if (const SongPacker* packer = find_song_packer(front, file_size, true)) {
+    return packed_song(*packer);
+  }
+  if (other_layout == nullptr && as_31 &&
+      weigh(protracker_evidence(front, file_size, *as_31)) != Weight::none) {
+    return module_of(SourceKind::protracker, *as_31);
   }
   // A layout that the packers' step converts wins over its mark, which
   // only names what nothing here converts.
   if (const SongPacker* packer = find_song_packer(front, file_size)) {
-    Recognition recognition = named(SourceKind::packed_song, packer->name);
-    recognition.song_packer = packer;
-    return recognition;
+    return packed_song(*packer);
   }
   if (other_layout != nullptr) {
     return named(*other_layout);
