@@ -2,11 +2,19 @@
 
 #include <array>
 
+#include "packers/propacker.h"
+
 namespace qvl {
 namespace {
 
 // One row a format. Each format's header declares its two functions.
-constexpr std::array<SongPacker, 0> kSongPackers{};
+constexpr std::array kSongPackers{
+    // ProPacker's three share a header; the two that index a table of
+    // cells are told by that table's size, which 1.0's tracks rarely fit.
+    SongPacker{"ProPacker 2.1", is_propacker_21, rebuild_propacker_21},
+    SongPacker{"ProPacker 3.0", is_propacker_30, rebuild_propacker_30},
+    SongPacker{"ProPacker 1.0", is_propacker_10, rebuild_propacker_10},
+};
 
 }  // namespace
 
