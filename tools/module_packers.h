@@ -47,4 +47,7 @@ Bytes pack_propacker_10(const Bytes& module);
 Bytes pack_propacker_21(const Bytes& module);
 Bytes pack_propacker_30(const Bytes& module);
 
+Bytes pack_promizer_10c(const Bytes& module);
+Bytes pack_promizer_18a(const Bytes& module);
+
 }  // namespace qvl::build
