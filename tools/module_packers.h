@@ -50,4 +50,8 @@ Bytes pack_propacker_30(const Bytes& module);
 Bytes pack_promizer_10c(const Bytes& module);
 Bytes pack_promizer_18a(const Bytes& module);
 
+Bytes pack_noiserunner(const Bytes& module);
+
+Bytes pack_hornet_packer(const Bytes& module);
+
 }  // namespace qvl::build

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "packers/hornet_packer.h"
+#include "packers/noiserunner.h"
 #include "packers/promizer.h"
 #include "packers/propacker.h"
 
@@ -10,9 +12,13 @@ namespace {
 
 // One row a format. Each format's header declares its two functions.
 constexpr std::array kSongPackers{
+    // Marked by a mark of their own.
+    SongPacker{"Hornet Packer", is_hornet_packer, rebuild_hornet_packer},
     // Marked by the replay routine the song is saved with.
     SongPacker{"Promizer 1.8a", is_promizer_18a, rebuild_promizer_18a},
     SongPacker{"Promizer 1.0c", is_promizer_10c, rebuild_promizer_10c},
+    // ProTracker's own mark, over sample records and cells of its own.
+    SongPacker{"NoiseRunner", is_noiserunner, rebuild_noiserunner},
     // ProPacker's three share a header; the two that index a table of
     // cells are told by that table's size, which 1.0's tracks rarely fit.
     SongPacker{"ProPacker 2.1", is_propacker_21, rebuild_propacker_21},
