@@ -54,4 +54,8 @@ Bytes pack_noiserunner(const Bytes& module);
 
 Bytes pack_hornet_packer(const Bytes& module);
 
+// Positions behind the song name the first pattern played, so a song whose
+// last positions play that pattern is read as ending before them.
+Bytes pack_pha_packer(const Bytes& module);
+
 }  // namespace qvl::build

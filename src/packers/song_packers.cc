@@ -4,6 +4,7 @@
 
 #include "packers/hornet_packer.h"
 #include "packers/noiserunner.h"
+#include "packers/pha_packer.h"
 #include "packers/promizer.h"
 #include "packers/propacker.h"
 
@@ -19,6 +20,9 @@ constexpr std::array kSongPackers{
     SongPacker{"Promizer 1.0c", is_promizer_10c, rebuild_promizer_10c},
     // ProTracker's own mark, over sample records and cells of its own.
     SongPacker{"NoiseRunner", is_noiserunner, rebuild_noiserunner},
+    // Samples at 960, the first one's offset saying so, and every
+    // position's pattern behind them.
+    SongPacker{"Pha Packer", is_pha_packer, rebuild_pha_packer},
     // ProPacker's three share a header; the two that index a table of
     // cells are told by that table's size, which 1.0's tracks rarely fit.
     SongPacker{"ProPacker 2.1", is_propacker_21, rebuild_propacker_21},

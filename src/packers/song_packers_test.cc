@@ -108,7 +108,7 @@ build::ModuleSpec packers_song() {
   }
   build::put_cell(spec.patterns[2], 40, 3, build::encode_cell(0, 0, 0x0D, 0));
   spec.song_length = 5;
-  spec.orders = {2, 0, 1, 0, 2};
+  spec.orders = {2, 0, 1, 2, 0};
   return spec;
 }
 
@@ -146,6 +146,7 @@ constexpr Format kFormats[] = {
     {"Promizer 1.8a", build::pack_promizer_18a, true},
     {"NoiseRunner", build::pack_noiserunner, false},
     {"Hornet Packer", build::pack_hornet_packer, false},
+    {"Pha Packer", build::pack_pha_packer, false},
 };
 
 TEST(SongPackers, EachPackedSongIsNamedByItsFormatAndRebuiltToPlayAsItDid) {
