@@ -58,4 +58,8 @@ Bytes pack_hornet_packer(const Bytes& module);
 // last positions play that pattern is read as ending before them.
 Bytes pack_pha_packer(const Bytes& module);
 
+// For songs of 15 samples without finetunes, whose loops run to their
+// samples' ends, and without pattern breaks.
+Bytes pack_kefrens_sound_machine(const Bytes& module);
+
 }  // namespace qvl::build

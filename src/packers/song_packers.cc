@@ -3,6 +3,7 @@
 #include <array>
 
 #include "packers/hornet_packer.h"
+#include "packers/kefrens_sound_machine.h"
 #include "packers/noiserunner.h"
 #include "packers/pha_packer.h"
 #include "packers/promizer.h"
@@ -23,6 +24,8 @@ constexpr std::array kSongPackers{
     // Samples at 960, the first one's offset saying so, and every
     // position's pattern behind them.
     SongPacker{"Pha Packer", is_pha_packer, rebuild_pha_packer},
+    // Two letters of a mark, and a list of positions ended by 0xFF.
+    SongPacker{"Kefrens Sound Machine", is_kefrens_sound_machine, rebuild_kefrens_sound_machine},
     // ProPacker's three share a header; the two that index a table of
     // cells are told by that table's size, which 1.0's tracks rarely fit.
     SongPacker{"ProPacker 2.1", is_propacker_21, rebuild_propacker_21},

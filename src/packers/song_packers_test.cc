@@ -36,7 +36,7 @@ void clear_behind_breaks(Bytes& pattern) {
     }
     if (breaks) {
       std::fill(pattern.begin() + static_cast<std::ptrdiff_t>((row + 1) * kChannelCount * kCellSize),
-                pattern.end(), 0);
+                pattern.end(), std::uint8_t{0});
       return;
     }
   }
@@ -46,9 +46,12 @@ PlayedSong played(const Bytes& module, bool stops_at_breaks) {
   PlayedSong song;
   SourceHeader header;
   decode_source_header(std::span(module).first<kSourceHeaderSize>(), header);
+  // An empty sample is silent whatever else its record says.
   for (const SampleHeader& sample : header.samples) {
-    song.samples.push_back(
-        {sample.length, sample.finetune, sample.volume, sample.loop_start, sample.loop_length});
+    song.samples.push_back(sample.length == 0 ? std::vector<std::uint32_t>{}
+                                              : std::vector<std::uint32_t>{
+                                                    sample.length, sample.finetune, sample.volume,
+                                                    sample.loop_start, sample.loop_length});
   }
   for (std::size_t position = 0; position < header.song_length; ++position) {
     const auto at = module.begin() +
@@ -122,36 +125,57 @@ build::ModuleSpec one_note_song() {
   return spec;
 }
 
-struct Song {
-  const char* name;
-  Bytes module;
-};
-
-std::vector<Song> songs() {
-  return {{"one note", build::build_module(one_note_song())},
-          {"packers", build::build_module(packers_song())}};
+// The same song as one Kefrens Sound Machine can hold: no finetunes, loops
+// that run to their samples' ends from behind their first bytes, no pattern
+// break.
+build::ModuleSpec kefrens_song() {
+  build::ModuleSpec spec = packers_song();
+  for (build::ModuleSample& sample : spec.samples) {
+    sample.finetune = 0;
+  }
+  build::set_loop(spec.samples[2], 2, 62);
+  build::put_cell(spec.patterns[2], 40, 3, build::encode_cell(0, 0, 0, 0));
+  return spec;
 }
 
 struct Format {
   const char* name;  // as the table of packers names it
   Bytes (*pack)(const Bytes&);
+  build::ModuleSpec (*song)();  // a song of many kinds of cells that it can hold
   bool stops_at_breaks;
 };
 
 constexpr Format kFormats[] = {
-    {"ProPacker 1.0", build::pack_propacker_10, false},
-    {"ProPacker 2.1", build::pack_propacker_21, false},
-    {"ProPacker 3.0", build::pack_propacker_30, false},
-    {"Promizer 1.0c", build::pack_promizer_10c, true},
-    {"Promizer 1.8a", build::pack_promizer_18a, true},
-    {"NoiseRunner", build::pack_noiserunner, false},
-    {"Hornet Packer", build::pack_hornet_packer, false},
-    {"Pha Packer", build::pack_pha_packer, false},
+    {"ProPacker 1.0", build::pack_propacker_10, packers_song, false},
+    {"ProPacker 2.1", build::pack_propacker_21, packers_song, false},
+    {"ProPacker 3.0", build::pack_propacker_30, packers_song, false},
+    {"Promizer 1.0c", build::pack_promizer_10c, packers_song, true},
+    {"Promizer 1.8a", build::pack_promizer_18a, packers_song, true},
+    {"NoiseRunner", build::pack_noiserunner, packers_song, false},
+    {"Hornet Packer", build::pack_hornet_packer, packers_song, false},
+    {"Pha Packer", build::pack_pha_packer, packers_song, false},
+    {"Kefrens Sound Machine", build::pack_kefrens_sound_machine, kefrens_song, false},
 };
 
+struct Song {
+  const char* name;
+  Bytes module;
+};
+
+std::vector<Song> songs_of(const Format& format) {
+  return {{"one note", build::build_module(one_note_song())},
+          {"many cells", build::build_module(format.song())}};
+}
+
+std::vector<Song> plain_songs() {
+  return {{"one note", build::build_module(one_note_song())},
+          {"many cells", build::build_module(packers_song())},
+          {"kefrens", build::build_module(kefrens_song())}};
+}
+
 TEST(SongPackers, EachPackedSongIsNamedByItsFormatAndRebuiltToPlayAsItDid) {
-  for (const Song& song : songs()) {
-    for (const Format& format : kFormats) {
+  for (const Format& format : kFormats) {
+    for (const Song& song : songs_of(format)) {
       SCOPED_TRACE(std::string(format.name) + ", " + song.name);
       const Bytes packed = format.pack(song.module);
       const SongPacker* packer = find_song_packer(packed, packed.size());
@@ -166,7 +190,7 @@ TEST(SongPackers, EachPackedSongIsNamedByItsFormatAndRebuiltToPlayAsItDid) {
 }
 
 TEST(SongPackers, PlainModulesAndDamagedMarksAreNoPackersSongs) {
-  for (const Song& song : songs()) {
+  for (const Song& song : plain_songs()) {
     for (const char* mark : {"M.K.", "M!K!", "FLT4", "XXXX", "\0\0\0\0", "mk.."}) {
       Bytes module = song.module;
       std::memcpy(module.data() + kSignatureOffset, mark, kSignatureSize);
@@ -179,8 +203,8 @@ TEST(SongPackers, PlainModulesAndDamagedMarksAreNoPackersSongs) {
 // Cut anywhere, a packed song is refused, by its own format or as no
 // packer's song, and never read past its end.
 TEST(SongPackers, CutSongsAreRefused) {
-  for (const Song& song : songs()) {
-    for (const Format& format : kFormats) {
+  for (const Format& format : kFormats) {
+    for (const Song& song : songs_of(format)) {
       const Bytes packed = format.pack(song.module);
       for (const std::size_t size : {std::size_t{1}, std::size_t{100}, std::size_t{700},
                                      std::size_t{1100}, std::size_t{4500}, std::size_t{5300},
@@ -200,9 +224,8 @@ TEST(SongPackers, CutSongsAreRefused) {
 
 // Any byte spoiled: what is rebuilt, if anything, is a whole module.
 TEST(SongPackers, SpoiltBytesGiveAWholeModuleOrNone) {
-  const Bytes module = build::build_module(packers_song());
   for (const Format& format : kFormats) {
-    const Bytes packed = format.pack(module);
+    const Bytes packed = format.pack(build::build_module(format.song()));
     for (std::size_t at = 0; at < packed.size(); at += 3) {
       for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
         Bytes spoilt = packed;
