@@ -28,8 +28,6 @@ constexpr std::uint8_t kListEnd = 0xFF;
 constexpr std::uint8_t kStoredVolumeSlide = 0x0D;
 constexpr std::uint8_t kVolumeSlide = 0x0A;
 
-using TrackSet = std::array<std::uint8_t, kChannelCount>;
-
 struct KefrensSong {
   SourceHeader header;
   std::vector<TrackSet> positions;
@@ -127,23 +125,15 @@ bool rebuild_kefrens_sound_machine(std::span<const std::uint8_t> file,
     return false;
   }
   RebuiltModule module;
-  const std::vector<TrackSet> patterns =
-      number_patterns(std::span<const TrackSet>(song.positions), song.header);
   module.header = song.header;
-  module.patterns.assign(patterns.size() * kPatternSize, 0);
-  for (std::size_t pattern = 0; pattern < patterns.size(); ++pattern) {
-    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
-      for (std::size_t row = 0; row < kRowCount; ++row) {
-        const std::uint8_t* stored =
-            file.data() + kTracksAt + patterns[pattern][channel] * kTrackSize + row * kTrackCellSize;
-        if (!is_stored_cell(stored)) {
-          return false;
-        }
-        const CellBytes cell = decode_cell(stored);
-        std::memcpy(module.patterns.data() + cell_offset(pattern, row, channel), cell.data(),
-                    kCellSize);
-      }
-    }
+  const auto cell_at = [&](std::uint8_t track, std::size_t row, std::uint8_t* cell) {
+    const std::uint8_t* stored = file.data() + kTracksAt + track * kTrackSize + row * kTrackCellSize;
+    const CellBytes decoded = decode_cell(stored);
+    std::memcpy(cell, decoded.data(), kCellSize);
+    return is_stored_cell(stored);
+  };
+  if (!rebuild_track_patterns(std::span<const TrackSet>(song.positions), cell_at, module)) {
+    return false;
   }
   if (!copy_sample_data(file, kTracksAt + song.track_count * kTrackSize, module)) {
     return false;
