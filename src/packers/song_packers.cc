@@ -1,36 +1,41 @@
 #include "packers/song_packer.h"
 
-#include <array>
-
 #include "packers/hornet_packer.h"
 #include "packers/kefrens_sound_machine.h"
 #include "packers/noiserunner.h"
 #include "packers/pha_packer.h"
 #include "packers/promizer.h"
 #include "packers/propacker.h"
+#include "packers/the_player.h"
 
 namespace qvl {
 namespace {
 
-// One row a format. Each format's header declares its two functions.
-constexpr std::array kSongPackers{
+// One row a format, in the order they are tried. Each format's header
+// declares its two functions.
+constexpr SongPacker kSongPackers[] = {
     // Marked by a mark of their own.
-    SongPacker{"Hornet Packer", is_hornet_packer, rebuild_hornet_packer},
+    {"Hornet Packer", is_hornet_packer, rebuild_hornet_packer},
+    // Two letters of a mark, and a list of positions ended by 0xFF.
+    {"Kefrens Sound Machine", is_kefrens_sound_machine, rebuild_kefrens_sound_machine},
     // Marked by the replay routine the song is saved with.
-    SongPacker{"Promizer 1.8a", is_promizer_18a, rebuild_promizer_18a},
-    SongPacker{"Promizer 1.0c", is_promizer_10c, rebuild_promizer_10c},
-    // ProTracker's own mark, over sample records and cells of its own.
-    SongPacker{"NoiseRunner", is_noiserunner, rebuild_noiserunner},
+    {"Promizer 1.8a", is_promizer_18a, rebuild_promizer_18a},
+    {"Promizer 1.0c", is_promizer_10c, rebuild_promizer_10c},
     // Samples at 960, the first one's offset saying so, and every
     // position's pattern behind them.
-    SongPacker{"Pha Packer", is_pha_packer, rebuild_pha_packer},
-    // Two letters of a mark, and a list of positions ended by 0xFF.
-    SongPacker{"Kefrens Sound Machine", is_kefrens_sound_machine, rebuild_kefrens_sound_machine},
+    {"Pha Packer", is_pha_packer, rebuild_pha_packer},
     // ProPacker's three share a header; the two that index a table of
     // cells are told by that table's size, which 1.0's tracks rarely fit.
-    SongPacker{"ProPacker 2.1", is_propacker_21, rebuild_propacker_21},
-    SongPacker{"ProPacker 3.0", is_propacker_30, rebuild_propacker_30},
-    SongPacker{"ProPacker 1.0", is_propacker_10, rebuild_propacker_10},
+    {"ProPacker 2.1", is_propacker_21, rebuild_propacker_21},
+    {"ProPacker 3.0", is_propacker_30, rebuild_propacker_30},
+    {"ProPacker 1.0", is_propacker_10, rebuild_propacker_10},
+    // Tried as another player reads them: 5.0A's order list holds even
+    // numbers only, and each version's tracks read as no other's.
+    {"The Player 5.0A", is_the_player_50a, rebuild_the_player_50a},
+    {"The Player 6.0A", is_the_player_60a, rebuild_the_player_60a},
+    {"The Player 6.1A", is_the_player_61a, rebuild_the_player_61a},
+    // ProTracker's own mark, over sample records and cells of its own.
+    {"NoiseRunner", is_noiserunner, rebuild_noiserunner},
 };
 
 }  // namespace
@@ -38,6 +43,9 @@ constexpr std::array kSongPackers{
 std::span<const SongPacker> song_packers() { return kSongPackers; }
 
 const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size) {
+  if (file_size > kLargestPackedSongSize) {
+    return nullptr;
+  }
   for (const SongPacker& packer : kSongPackers) {
     if (packer.matches(front, file_size)) {
       return &packer;
