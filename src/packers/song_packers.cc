@@ -15,12 +15,12 @@ namespace {
 // declares its two functions.
 constexpr SongPacker kSongPackers[] = {
     // Marked by a mark of their own.
-    {"Hornet Packer", is_hornet_packer, rebuild_hornet_packer},
+    {"Hornet Packer", is_hornet_packer, rebuild_hornet_packer, PackerMark::own},
     // Two letters of a mark, and a list of positions ended by 0xFF.
     {"Kefrens Sound Machine", is_kefrens_sound_machine, rebuild_kefrens_sound_machine},
     // Marked by the replay routine the song is saved with.
-    {"Promizer 1.8a", is_promizer_18a, rebuild_promizer_18a},
-    {"Promizer 1.0c", is_promizer_10c, rebuild_promizer_10c},
+    {"Promizer 1.8a", is_promizer_18a, rebuild_promizer_18a, PackerMark::own},
+    {"Promizer 1.0c", is_promizer_10c, rebuild_promizer_10c, PackerMark::own},
     // Samples at 960, the first one's offset saying so, and every
     // position's pattern behind them.
     {"Pha Packer", is_pha_packer, rebuild_pha_packer},
@@ -35,23 +35,39 @@ constexpr SongPacker kSongPackers[] = {
     {"The Player 6.0A", is_the_player_60a, rebuild_the_player_60a},
     {"The Player 6.1A", is_the_player_61a, rebuild_the_player_61a},
     // ProTracker's own mark, over sample records and cells of its own.
-    {"NoiseRunner", is_noiserunner, rebuild_noiserunner},
+    {"NoiseRunner", is_noiserunner, rebuild_noiserunner, PackerMark::protracker},
 };
 
 }  // namespace
 
 std::span<const SongPacker> song_packers() { return kSongPackers; }
 
-const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size) {
+namespace {
+
+template <typename Wanted>
+const SongPacker* find_among(std::span<const std::uint8_t> front, std::uint64_t file_size,
+                             Wanted wanted) {
   if (file_size > kLargestPackedSongSize) {
     return nullptr;
   }
   for (const SongPacker& packer : kSongPackers) {
-    if (packer.matches(front, file_size)) {
+    if (wanted(packer) && packer.matches(front, file_size)) {
       return &packer;
     }
   }
   return nullptr;
+}
+
+}  // namespace
+
+const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size) {
+  return find_among(front, file_size, [](const SongPacker&) { return true; });
+}
+
+const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size,
+                                   PackerMark mark) {
+  return find_among(front, file_size,
+                    [mark](const SongPacker& packer) { return packer.mark == mark; });
 }
 
 }  // namespace qvl
