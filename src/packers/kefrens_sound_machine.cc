@@ -102,11 +102,11 @@ CellBytes decode_cell(const std::uint8_t* cell) {
 
 }  // namespace
 
-// The header decides, its letters being too few to; a file cut behind it
-// is a damaged song.
-bool is_kefrens_sound_machine(std::span<const std::uint8_t> front, std::uint64_t file_size) {
+// The header decides, its letters being too few to, with the cells that
+// the file holds; a file cut behind the header is a damaged song.
+bool is_kefrens_sound_machine(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
   KefrensSong song;
-  if (!read_song(front, song) || kTracksAt + song.track_count * kTrackSize > file_size) {
+  if (!read_song(front, song)) {
     return false;
   }
   const std::size_t in_front = std::min(kTracksAt + song.track_count * kTrackSize, front.size());

@@ -92,19 +92,18 @@ CellBytes decode_cell(const std::uint8_t* cell) {
 
 }  // namespace
 
-bool is_noiserunner(std::span<const std::uint8_t> front, std::uint64_t file_size) {
+// The header and the cells that the file holds decide: a song cut short
+// is a damaged one.
+bool is_noiserunner(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
   NoiseRunnerSong song;
   if (!read_song(front, song)) {
-    return false;
-  }
-  const std::size_t patterns_end = kSourceHeaderSize + song.pattern_count * kPatternSize;
-  if (patterns_end > file_size) {
     return false;
   }
   // An empty cell is stored with arpeggio's code, so the all-zero cells of
   // a plain module's empty rows tell it from a NoiseRunner song.
   bool has_empty_cell = false;
-  const std::size_t in_front = std::min(patterns_end, front.size());
+  const std::size_t in_front =
+      std::min(kSourceHeaderSize + song.pattern_count * kPatternSize, front.size());
   for (std::size_t at = kSourceHeaderSize; at + kCellSize <= in_front; at += kCellSize) {
     if (!is_stored_cell(front.data() + at)) {
       return false;
