@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "module_packers.h"
+#include "packers/packed_bytes.h"
 #include "protracker/periods.h"
 
 namespace qvl {
@@ -143,10 +144,7 @@ build::ModuleSpec kefrens_song() {
 Bytes pack_promizer_10c_addresses_elsewhere(const Bytes& module) {
   Bytes packed = build::pack_promizer_10c(module);
   for (std::size_t at = 4452 + 258; at < 4452 + 258 + kOrderCount * 4; at += 4) {
-    build::put_be32(packed, at,
-                    ((std::uint32_t{packed[at]} << 24) | (std::uint32_t{packed[at + 1]} << 16) |
-                     (std::uint32_t{packed[at + 2]} << 8) | packed[at + 3]) +
-                        0x00C0FFEE);
+    build::put_be32(packed, at, decode_be32(packed.data() + at) + 0x00C0FFEE);
   }
   return packed;
 }
