@@ -21,6 +21,23 @@ Bytes pack(const Bytes& module) {
   return build::pack_the_player(module, options);
 }
 
+template <build::ThePlayer4Version version>
+Bytes pack_4(const Bytes& module) {
+  return build::pack_the_player_4(module, version);
+}
+
+struct Variant4 {
+  const char* variant;
+  SongPackerTool pack;
+  const char* format;
+};
+
+std::vector<Variant4> variants_4x() {
+  return {{"P40A", pack_4<build::ThePlayer4Version::v40a>, "The Player 4.0A"},
+          {"P40B", pack_4<build::ThePlayer4Version::v40b>, "The Player 4.0B"},
+          {"P41A", pack_4<build::ThePlayer4Version::v41a>, "The Player 4.1A"}};
+}
+
 // xmp skips no mark of The Player's, and reads a 6.1A delta sample from
 // 0 rather than from its first byte, as the replay routine does: it is
 // given the file behind the mark, and its sound of a 6.1A delta song is
@@ -50,6 +67,11 @@ std::vector<PackedSongCase> cases() {
        "The Player 5.0a", 4, true},
   };
   std::vector<PackedSongCase> all;
+  for (const auto& v : variants_4x()) {
+    for (PackedSongCase& c : packed_song_cases(v.variant, v.pack, v.format, "The Player 4.x")) {
+      all.push_back(std::move(c));
+    }
+  }
   for (const auto& v : variants) {
     for (PackedSongCase& c : packed_song_cases(v.variant, v.pack, v.format, v.xmp_type)) {
       c.xmp_skips = v.xmp_skips;
@@ -72,12 +94,15 @@ constexpr std::size_t kTracks = kOrders + 5 + 1;
 
 // Cut anywhere behind the order list, the file is still The Player's and
 // refused as damaged; cut inside its header it reads as no module at all.
-// With the mark, a file that does not read is damaged whatever is wrong.
+// With the mark (always there in 4.x), a file that does not read is
+// damaged whatever is wrong.
 std::vector<DamagedSongCase> damaged_cases() {
   const Bytes plain = test_song_module("full");
   const Bytes bare = pack<ThePlayerVersion::v61a, false, false>(plain);
   const Bytes marked = pack<ThePlayerVersion::v61a, true, false>(plain);
   const Bytes p60a = pack<ThePlayerVersion::v60a, false, false>(plain);
+  const Bytes p40a = pack_4<build::ThePlayer4Version::v40a>(plain);
+  const Bytes p41a = pack_4<build::ThePlayer4Version::v41a>(plain);
   const std::size_t sample_data = (bare[0] << 8) | bare[1];
   const std::string p61 = "The Player 6.1A";
   return {
@@ -96,6 +121,12 @@ std::vector<DamagedSongCase> damaged_cases() {
       {"marked_order_past_the_patterns", with_byte(marked, 4 + kOrders, 4), p61},
       {"marked_note_off_the_table", with_byte(marked, 4 + kTracks, 37 << 1), p61},
       {"marked_no_order_end", with_word(marked, 4 + kOrders + 5, 0x0000), p61},
+      {"P40A_cut_by_one_byte", cut_to(p40a, p40a.size() - 1), "The Player 4.0A"},
+      {"P40A_cut_inside_the_header", cut_to(p40a, 19), "The Player 4.0A"},
+      {"P40A_track_data_past_the_end", with_word(p40a, 8, 0x7FFF), "The Player 4.0A"},
+      {"P41A_volume_over_64", with_byte(p41a, 20 + 13, 65), "The Player 4.1A"},
+      {"P41A_finetune_off_its_steps", with_byte(p41a, 20 + 15, 75), "The Player 4.1A"},
+      {"P41A_sample_past_the_end", with_word(p41a, 20 + 4, 0x7000), "The Player 4.1A"},
       {"marked_reference_before_the_tracks",
        [&] {
          Bytes bytes = marked;
