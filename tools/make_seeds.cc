@@ -5,7 +5,8 @@
 // reports (make_seeds qvl DIR), or those
 // modules packed with PowerPacker, and such streams cut short or declaring
 // far more than they hold (make_seeds packed DIR; fuzz/run_fuzzer.cmake adds
-// their gzip and bzip2 streams).
+// their gzip and bzip2 streams), or the first of them in each module
+// packer's layout, whole and cut (make_seeds songs DIR).
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -17,8 +18,8 @@
 #include "module_builder.h"
 #include "module_packers.h"
 #include "powerpacker.h"
-#include "the_player_packer.h"
 #include "quarvel/header.h"
+#include "the_player_packer.h"
 
 namespace {
 
@@ -79,6 +80,26 @@ constexpr std::pair<const char*, SongPacking> kPackedSongSeeds[] = {
        return qvl::build::pack_the_player_4(module, qvl::build::ThePlayer4Version::v41a);
      }},
 };
+
+// Those rows and one a layout of tools/module_packers.h.
+Seeds packed_songs(const std::vector<std::uint8_t>& module) {
+  Seeds seeds;
+  for (const auto& [name, pack] : kPackedSongSeeds) {
+    seeds.emplace_back(name, pack(module));
+  }
+  for (const qvl::build::NamedModulePacker& packer : qvl::build::module_packers()) {
+    seeds.emplace_back(std::string(packer.name) + ".song", packer.pack(module));
+  }
+  return seeds;
+}
+
+// The plain seed as the packers store it: its loop past the sample's end
+// brought inside, as NoisePacker (which has no tag) writes loops.
+std::vector<std::uint8_t> packable_seed() {
+  ModuleSpec song = base();
+  qvl::build::set_loop(song.samples[3], 4, 16);
+  return qvl::build::build_module(song);
+}
 
 Seeds protracker_seeds() {
   std::vector<std::pair<std::string, ModuleSpec>> seeds;
@@ -158,9 +179,8 @@ Seeds protracker_seeds() {
   long_sample.samples[5].loop_length_words = 0x7FFF;
   modules.emplace_back("long-sample.mod", qvl::build::build_module(long_sample));
   // The plain seed in each module packer's layout.
-  const auto plain = qvl::build::build_module(base());
-  for (const auto& [name, pack] : kPackedSongSeeds) {
-    modules.emplace_back(name, pack(plain));
+  for (auto& seed : packed_songs(packable_seed())) {
+    modules.push_back(std::move(seed));
   }
   return modules;
 }
@@ -231,33 +251,6 @@ Seeds quarvel_seeds() {
   return seeds;
 }
 
-// The plain seed in every module packer's layout, whole and cut in half.
-// Kefrens Sound Machine holds 15 samples, so its seed plays no sample 31.
-Seeds song_packer_seeds() {
-  const std::vector<std::uint8_t> plain = qvl::build::build_module(base());
-  ModuleSpec fifteen = base();
-  qvl::build::put_cell(fifteen.patterns[0], 2, 2, encode_cell(907, 15, 0xF, 0x06));
-  const std::vector<std::uint8_t> kefrens = qvl::build::build_module(fifteen);
-  const std::pair<const char*, std::vector<std::uint8_t>> packed[] = {
-      {"propacker-10", qvl::build::pack_propacker_10(plain)},
-      {"propacker-21", qvl::build::pack_propacker_21(plain)},
-      {"propacker-30", qvl::build::pack_propacker_30(plain)},
-      {"promizer-10c", qvl::build::pack_promizer_10c(plain)},
-      {"promizer-18a", qvl::build::pack_promizer_18a(plain)},
-      {"noiserunner", qvl::build::pack_noiserunner(plain)},
-      {"hornet-packer", qvl::build::pack_hornet_packer(plain)},
-      {"pha-packer", qvl::build::pack_pha_packer(plain)},
-      {"kefrens-sound-machine", qvl::build::pack_kefrens_sound_machine(kefrens)},
-  };
-  Seeds seeds;
-  for (const auto& [name, bytes] : packed) {
-    seeds.emplace_back(std::string(name) + ".mod", bytes);
-    seeds.emplace_back(std::string(name) + "-cut.mod",
-                       std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
-  }
-  return seeds;
-}
-
 }  // namespace
 
 Seeds packed_seeds() {
@@ -274,21 +267,32 @@ Seeds packed_seeds() {
   return seeds;
 }
 
+// The packed songs' own fuzz target: each layout's seed whole and cut in
+// half.
+Seeds song_seeds() {
+  Seeds seeds;
+  for (const auto& [name, packed] : packed_songs(packable_seed())) {
+    seeds.emplace_back(name, packed);
+    seeds.emplace_back("cut-" + name,
+                       std::vector<std::uint8_t>(packed.begin(),
+                                                 packed.begin() + static_cast<std::ptrdiff_t>(
+                                                                      packed.size() / 2)));
+  }
+  return seeds;
+}
+
 int main(int argc, char** argv) {
   const std::string kind = argc == 3 ? argv[1] : "";
-  if (kind != "mod" && kind != "qvl" && kind != "packed") {
-    std::fprintf(stderr, "Usage: make_seeds mod|qvl|packed DIR\n");
+  if (kind != "mod" && kind != "qvl" && kind != "packed" && kind != "songs") {
+    std::fprintf(stderr, "Usage: make_seeds mod|qvl|packed|songs DIR\n");
     return 2;
   }
   const std::string dir = argv[2];
   bool ok = true;
-  Seeds seeds = kind == "mod"   ? protracker_seeds()
-                : kind == "qvl" ? quarvel_seeds()
-                                : packed_seeds();
-  if (kind == "mod") {
-    const Seeds packers = song_packer_seeds();
-    seeds.insert(seeds.end(), packers.begin(), packers.end());
-  }
+  const Seeds seeds = kind == "mod"      ? protracker_seeds()
+                      : kind == "qvl"    ? quarvel_seeds()
+                      : kind == "songs"  ? song_seeds()
+                                         : packed_seeds();
   for (const auto& [name, bytes] : seeds) {
     ok = qvl::build::write_file(dir + "/" + name, bytes) && ok;
   }

@@ -80,9 +80,9 @@ bool read_song(std::span<const std::uint8_t> front, const Version& version, Prom
   const unsigned length_field = decode_be16(front.data() + base + kSongLengthField);
   const unsigned length = length_field / 4;
   song.patterns_at = base + kPatternDataField;
-  song.pattern_bytes = decode_be32(front.data() + base + kPatternSizeField);
+  song.pattern_bytes = packed::be32(front, base + kPatternSizeField);
   const std::uint64_t cells_at = song.patterns_at + song.pattern_bytes;
-  song.samples_at = base + 4 + std::uint64_t{decode_be32(front.data() + base)};
+  song.samples_at = base + 4 + std::uint64_t{packed::be32(front, base)};
   if (length_field % 4 != 0 || length == 0 || length > kOrderCount ||
       song.pattern_bytes % 2 != 0 || song.samples_at < cells_at) {
     return false;
@@ -90,7 +90,7 @@ bool read_song(std::span<const std::uint8_t> front, const Version& version, Prom
   song.cells_at = cells_at;
   song.cell_count = (song.samples_at - cells_at) / kCellSize;
   for (std::size_t position = 0; position < length; ++position) {
-    const std::uint32_t offset = decode_be32(front.data() + base + kAddressesField + position * 4);
+    const std::uint32_t offset = packed::be32(front, base + kAddressesField + position * 4);
     if (version.offsets && (offset % kRowSize != 0 || offset >= song.pattern_bytes)) {
       return false;
     }
@@ -113,11 +113,11 @@ bool rebuild(std::span<const std::uint8_t> file, const Version& version,
   PromizerSong song;
   // The pattern data lies in the file when the table behind it does.
   if (!read_song(file, version, song) ||
-      !holds(file, song.cells_at, song.cell_count * kCellSize)) {
+      !packed::has_bytes(file, song.cells_at, song.cell_count * kCellSize)) {
     return false;
   }
   const std::uint8_t* cells = file.data() + static_cast<std::size_t>(song.cells_at);
-  RebuiltModule module;
+  RebuiltSong module;
   const std::vector<std::uint32_t> patterns =
       number_patterns(std::span<const std::uint32_t>(song.positions), song.header);
   module.header = song.header;
