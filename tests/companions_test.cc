@@ -323,7 +323,7 @@ TEST(Qvl2mod, DamagedModuleIsRebuiltAsFarAsItGoes) {
   EXPECT_EQ(rebuilt[rebuilt.size() - 1], 0);  // sample 2's last byte, silence
 }
 
-TEST(Listening, RebuiltSongsSoundTheSameInARealPlayer) {
+TEST(Listening, RebuiltModulesSoundTheSameInARealPlayer) {
   if (!player_installed()) {
     GTEST_SKIP() << "openmpt123 is not installed (Debian package openmpt123)";
   }

@@ -430,7 +430,7 @@ TEST(Recognition, FilesWhoseCellsAreNoNotesAreRefused) {
       {"ProRunner 1", with_other_cells("SNT.", note_number_cell),
        refused("is a damaged ProRunner 1 module!")},
       {"Hornet Packer", with_other_cells("HRT!", note_number_cell),
-       other_format("a Hornet Packer module")},
+       refused("is a damaged Hornet Packer module!")},
       {"Wanton Packer", with_other_cells(std::string("WN\0\x0C", 4), note_number_cell),
        other_format("a Wanton Packer module")},
       {"Images Music System", with_other_cells(std::string("\0\0\x0A\0", 4), three_byte_cell),

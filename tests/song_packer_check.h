@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ namespace qvl::testing {
 
 // A packer for tests: a plain module's bytes in, the packed song out.
 using SongPackerTool = Bytes (*)(const Bytes& module);
+
+// A packer of tools/module_packers.h, which takes any bytes, as one of those.
+template <Bytes (*pack)(std::span<const std::uint8_t>)>
+Bytes span_packer(const Bytes& module) {
+  return pack(module);
+}
 
 struct PackedSongCase {
   std::string name;         // the test's name: letters, digits and '_' only

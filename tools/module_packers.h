@@ -1,5 +1,7 @@
 // Writes ProTracker modules in the layouts of the module packers that
-// qvlconv reads back (ProRunner, NoisePacker, Tracker Packer), for the
+// qvlconv reads back (ProRunner, NoisePacker, Tracker Packer, ProPacker,
+// Promizer, Pha Packer, NoiseRunner, Hornet Packer, Kefrens Sound
+// Machine), for the
 // tests and the fuzzer's seeds. Each takes a plain 31-sample "M.K." module
 // as tools/module_builder.h builds it and lays the song out as that packer
 // would; a second player (xmp) reads the results, which is what makes them
@@ -24,6 +26,21 @@ std::vector<std::uint8_t> pack_noisepacker3(std::span<const std::uint8_t> module
 std::vector<std::uint8_t> pack_tracker_packer1(std::span<const std::uint8_t> module);
 std::vector<std::uint8_t> pack_tracker_packer2(std::span<const std::uint8_t> module);
 std::vector<std::uint8_t> pack_tracker_packer3(std::span<const std::uint8_t> module);
+std::vector<std::uint8_t> pack_propacker_10(std::span<const std::uint8_t> module);
+std::vector<std::uint8_t> pack_propacker_21(std::span<const std::uint8_t> module);
+std::vector<std::uint8_t> pack_propacker_30(std::span<const std::uint8_t> module);
+// Only the opening instructions of the replay routine, by which the format
+// is known, are written; the rest of the routine is zeros.
+std::vector<std::uint8_t> pack_promizer_10c(std::span<const std::uint8_t> module);
+std::vector<std::uint8_t> pack_promizer_18a(std::span<const std::uint8_t> module);
+std::vector<std::uint8_t> pack_noiserunner(std::span<const std::uint8_t> module);
+std::vector<std::uint8_t> pack_hornet_packer(std::span<const std::uint8_t> module);
+// Positions behind the song name the first pattern played, so a song whose
+// last positions play that pattern is read as ending before them.
+std::vector<std::uint8_t> pack_pha_packer(std::span<const std::uint8_t> module);
+// For songs of 15 samples without finetunes, whose loops run to their
+// samples' ends, and without pattern breaks.
+std::vector<std::uint8_t> pack_kefrens_sound_machine(std::span<const std::uint8_t> module);
 
 // The packers above by a short name ("prorunner1", "tracker-packer3"), for
 // the tools that pick one by name or use each in turn.

@@ -11,7 +11,7 @@
 namespace qvl::build {
 
 std::span<const NamedModulePacker> module_packers() {
-  static constexpr std::array<NamedModulePacker, 8> kPackers = {{
+  static constexpr std::array<NamedModulePacker, 17> kPackers = {{
       {"prorunner1", pack_prorunner1},
       {"prorunner2", pack_prorunner2},
       {"noisepacker1", pack_noisepacker1},
@@ -20,6 +20,15 @@ std::span<const NamedModulePacker> module_packers() {
       {"tracker-packer1", pack_tracker_packer1},
       {"tracker-packer2", pack_tracker_packer2},
       {"tracker-packer3", pack_tracker_packer3},
+      {"propacker-10", pack_propacker_10},
+      {"propacker-21", pack_propacker_21},
+      {"propacker-30", pack_propacker_30},
+      {"promizer-10c", pack_promizer_10c},
+      {"promizer-18a", pack_promizer_18a},
+      {"pha-packer", pack_pha_packer},
+      {"noiserunner", pack_noiserunner},
+      {"hornet-packer", pack_hornet_packer},
+      {"kefrens-sound-machine", pack_kefrens_sound_machine},
   }};
   return kPackers;
 }

@@ -7,8 +7,10 @@
 // ordinary path, so placement, notes, the report, warnings and the
 // exact-size rule are shared with plain modules.
 //
-// These are tried only after the recognition step has ruled out a plain
-// module, so plain modules never pay for them.
+// Most are tried only after the recognition step has ruled out a plain
+// module, so plain modules never pay for them; a layout under a mark of
+// its own is tried before the evidence for a plain module could take it,
+// and one under ProTracker's own mark before that mark is believed.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,17 @@ namespace qvl {
 // this bound.
 inline constexpr std::size_t kLargestPackedSongSize = kLargestModuleSize;
 
+// What a layout is known by, and so where the recognition step tries it.
+enum class PackerMark {
+  none,        // its structure alone: tried once a plain module is ruled out
+  // a tag of its own that decides, as a format's mark does ("SNT." where a
+  // module's signature stands, "MEXX" at the start, a replay routine):
+  // tried before the evidence that would read it as a plain module with
+  // an unknown signature
+  own,
+  protracker,  // ProTracker's "M.K.", over records and cells of its own
+};
+
 struct SongPacker {
   // What the report and a refusal call the format: "The Player 6.1A".
   const char* name;
@@ -36,20 +49,20 @@ struct SongPacker {
   // (the plain 31-sample, 4-channel layout). False when the file is
   // damaged or cut: an offset, count or length points outside it.
   bool (*rebuild)(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module);
-  // Whether the format has a tag of its own that decides, as a format's
-  // mark does ("SNT." where a module's signature stands, "MEXX" at the
-  // start): such a file is taken as the packer's before the evidence that
-  // would read it as a plain module with an unknown signature.
-  bool tagged = false;
+  // Where the recognition step tries it.
+  PackerMark mark = PackerMark::none;
 };
 
 // Every format, in the order in which they are tried: the stricter tests
 // first, so that a file is named by the format that fits it best.
 std::span<const SongPacker> song_packers();
 
-// The first format whose test front passes (of the tagged ones only, when
-// tagged_only), or null; null for a file longer than kLargestPackedSongSize.
+// The first format whose test front passes, or null; null for a file
+// longer than kLargestPackedSongSize.
+const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size);
+
+// The same among the formats known by the mark given.
 const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size,
-                                   bool tagged_only = false);
+                                   PackerMark mark);
 
 }  // namespace qvl

@@ -1,6 +1,12 @@
 #include "packers/song_packer.h"
 
+#include "packers/hornet_packer.h"
+#include "packers/kefrens_sound_machine.h"
 #include "packers/noisepacker.h"
+#include "packers/noiserunner.h"
+#include "packers/pha_packer.h"
+#include "packers/promizer.h"
+#include "packers/propacker.h"
 #include "packers/prorunner.h"
 #include "packers/the_player.h"
 #include "packers/the_player_4.h"
@@ -15,15 +21,29 @@ namespace {
 // another player tries them: NoisePacker 2 is the stricter reading of
 // version 1.
 constexpr SongPacker kSongPackers[] = {
-    {"ProRunner 1", matches_prorunner1, rebuild_prorunner1, true},
-    {"ProRunner 2", matches_prorunner2, rebuild_prorunner2, true},
-    {"Tracker Packer 3", matches_tracker_packer3, rebuild_tracker_packer3, true},
-    {"Tracker Packer 2", matches_tracker_packer2, rebuild_tracker_packer2, true},
-    {"Tracker Packer 1", matches_tracker_packer1, rebuild_tracker_packer1, true},
+    {"Hornet Packer", is_hornet_packer, rebuild_hornet_packer, PackerMark::own},
+    // Marked by the replay routine the song is saved with.
+    {"Promizer 1.8a", is_promizer_18a, rebuild_promizer_18a, PackerMark::own},
+    {"Promizer 1.0c", is_promizer_10c, rebuild_promizer_10c, PackerMark::own},
+    {"ProRunner 1", matches_prorunner1, rebuild_prorunner1, PackerMark::own},
+    {"ProRunner 2", matches_prorunner2, rebuild_prorunner2, PackerMark::own},
+    {"Tracker Packer 3", matches_tracker_packer3, rebuild_tracker_packer3, PackerMark::own},
+    {"Tracker Packer 2", matches_tracker_packer2, rebuild_tracker_packer2, PackerMark::own},
+    {"Tracker Packer 1", matches_tracker_packer1, rebuild_tracker_packer1, PackerMark::own},
     // Each told by its mark alone.
-    {"The Player 4.0A", is_the_player_40a, rebuild_the_player_4, true},
-    {"The Player 4.0B", is_the_player_40b, rebuild_the_player_4, true},
-    {"The Player 4.1A", is_the_player_41a, rebuild_the_player_4, true},
+    {"The Player 4.0A", is_the_player_40a, rebuild_the_player_4, PackerMark::own},
+    {"The Player 4.0B", is_the_player_40b, rebuild_the_player_4, PackerMark::own},
+    {"The Player 4.1A", is_the_player_41a, rebuild_the_player_4, PackerMark::own},
+    // Two letters of a mark, and a list of positions ended by 0xFF.
+    {"Kefrens Sound Machine", is_kefrens_sound_machine, rebuild_kefrens_sound_machine},
+    // Samples at 960, the first one's offset saying so, and every
+    // position's pattern behind them.
+    {"Pha Packer", is_pha_packer, rebuild_pha_packer},
+    // ProPacker's three share a header; the two that index a table of
+    // cells are told by that table's size, which 1.0's tracks rarely fit.
+    {"ProPacker 2.1", is_propacker_21, rebuild_propacker_21},
+    {"ProPacker 3.0", is_propacker_30, rebuild_propacker_30},
+    {"ProPacker 1.0", is_propacker_10, rebuild_propacker_10},
     // 5.0A's order list holds even numbers only, and each version's tracks
     // read as no other's.
     {"The Player 5.0A", is_the_player_50a, rebuild_the_player_50a},
@@ -32,23 +52,36 @@ constexpr SongPacker kSongPackers[] = {
     {"NoisePacker 2", matches_noisepacker2, rebuild_noisepacker2},
     {"NoisePacker 1", matches_noisepacker1, rebuild_noisepacker1},
     {"NoisePacker 3", matches_noisepacker3, rebuild_noisepacker3},
+    // ProTracker's own mark, over sample records and cells of its own.
+    {"NoiseRunner", is_noiserunner, rebuild_noiserunner, PackerMark::protracker},
 };
+
+template <typename Wanted>
+const SongPacker* find_among(std::span<const std::uint8_t> front, std::uint64_t file_size,
+                             Wanted wanted) {
+  if (file_size > kLargestPackedSongSize) {
+    return nullptr;
+  }
+  for (const SongPacker& packer : kSongPackers) {
+    if (wanted(packer) && packer.matches(front, file_size)) {
+      return &packer;
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 std::span<const SongPacker> song_packers() { return kSongPackers; }
 
+const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size) {
+  return find_among(front, file_size, [](const SongPacker&) { return true; });
+}
+
 const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size,
-                                   bool tagged_only) {
-  if (file_size > kLargestPackedSongSize) {
-    return nullptr;
-  }
-  for (const SongPacker& packer : kSongPackers) {
-    if ((packer.tagged || !tagged_only) && packer.matches(front, file_size)) {
-      return &packer;
-    }
-  }
-  return nullptr;
+                                   PackerMark mark) {
+  return find_among(front, file_size,
+                    [mark](const SongPacker& packer) { return packer.mark == mark; });
 }
 
 }  // namespace qvl

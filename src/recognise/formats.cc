@@ -73,7 +73,6 @@ constexpr FormatMark kMarks[] = {
     // where a module's order table and first cells would.
     {"MTN\x00"sv, 1464, "a Soundtracker 2.6 module", kFormat, kOutweighsEvidence},
     {"IT10"sv, 1464, "an Ice Tracker module", kFormat, kOutweighsEvidence},
-    {"HRT!"sv, 1080, "a Hornet Packer module", kFormat, kOutweighsEvidence},
     {"WN"sv, 1080, "a Wanton Packer module", kFormat, kNamesOnly},  // note numbers
 
     // Sounds, images, documents and programs.

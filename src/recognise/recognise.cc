@@ -147,6 +147,10 @@ Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t 
     as_31->highest_pattern = choose_highest_pattern(*as_31, file_size);
     const SignatureInfo signature = classify_signature(as_31->signature);
     if (signature.kind != SignatureKind::unknown) {
+      if (const SongPacker* packer =
+              find_song_packer(front, file_size, PackerMark::protracker)) {
+        return packed_song(*packer);
+      }
       return by_signature(*as_31, signature, file_size);
     }
   }
@@ -167,7 +171,7 @@ Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t 
   }
   // A packer's own tag decides before the evidence, which could read a
   // layout that keeps the module's header as a plain module.
-  if (const SongPacker* packer = find_song_packer(front, file_size, true)) {
+  if (const SongPacker* packer = find_song_packer(front, file_size, PackerMark::own)) {
     return packed_song(*packer);
   }
   if (other_layout == nullptr && as_31 &&

@@ -8,7 +8,9 @@
 //
 // The order of the decision:
 //   1. a signature at 1080 that ProTracker's table knows: a 31-sample
-//      module of its layout (of another channel count: refused);
+//      module of its layout (of another channel count: refused), unless
+//      the bytes under it are a packer's layout that keeps ProTracker's
+//      mark (a check that fails on a plain module's first bytes);
 //   2. a Quarvel module, by its own checker;
 //   3. a ProTracker 3.6 file, by its module chunk; a mark of another format
 //      or of a packer that decides alone;
