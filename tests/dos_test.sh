@@ -43,6 +43,9 @@ gzip -9n < "$example" > "$modules/EXAMPLE.GZ"
 printf 'Not a module at all.\n' > "$modules/TEXT.TXT"
 
 batch=("@echo off" "set PATH=C:\\BIN")
+# The cases for a machine without XMS memory, in a session of their own.
+conventional_batch=("${batch[@]}")
+session=batch
 cases=() host_commands=()
 # add_case NAME DOS_COMMAND HOST_COMMAND [FILE=SOURCE | FOLDER/]...: a folder
 # NAME (a DOS name: 8 characters at most) holding the files, run once by
@@ -64,7 +67,8 @@ add_case() {
   done
   cp -r "$work/stage/$name" "$work/dos/$name"
   cp -r "$work/stage/$name" "$work/linux/$name"
-  batch+=("cd \\$name" "$dos_command > OUT.TXT" "call C:\\BIN\\STATUS.BAT" "cd \\")
+  local -n lines=$session
+  lines+=("cd \\$name" "$dos_command > OUT.TXT" "call C:\\BIN\\STATUS.BAT" "cd \\")
   cases+=("$name")
   host_commands+=("$host_command")
 }
@@ -119,7 +123,16 @@ add_case BACKKEEP "QVL2MOD EXAMPLE.QVL" "$(host_run qvl2mod EXAMPLE.QVL)" \
 add_case BACKNAME "QVL2MOD EXAMPLE.QVL OUT.MOD" "$(host_run qvl2mod EXAMPLE.QVL OUT.MOD)" \
   EXAMPLE.QVL="$modules/EXAMPLE.QVL"
 
-run_dosbox() {  # BATCH_FILE_NAME
+# Without XMS memory a module converts in conventional memory; qvlinfo,
+# which holds the largest Quarvel module that can be, can't run.
+session=conventional_batch
+add_case SMALLMEM "QVLCONV EXAMPLE.MOD" "$(host_run qvlconv EXAMPLE.MOD)" EXAMPLE.MOD="$modules/EXAMPLE.MOD"
+add_case NOXMS "QVLINFO EXAMPLE.QVL" - EXAMPLE.QVL="$modules/EXAMPLE.QVL"
+mkdir -p "$work/expect/NOXMS"
+printf '%s\n' "Not enough memory!" > "$work/expect/NOXMS/OUT.TXT"
+echo 3 > "$work/expect/NOXMS/STATUS.TXT"
+
+run_dosbox() {  # BATCH_FILE_NAME [XMS: true or false]
   cat > "$work/dosbox.conf" <<CONF
 [sdl]
 output=surface
@@ -141,7 +154,7 @@ gus=false
 [midi]
 mpu401=none
 [dos]
-xms=true
+xms=${2:-true}
 ems=false
 [autoexec]
 mount c "$work/dos"
@@ -164,6 +177,8 @@ printf '%s\r\n' "${batch[@]}" > "$work/dos/RUN.BAT"
 start=$(seconds)
 run_dosbox RUN.BAT
 all=$(minus "$(seconds)" "$start")
+printf '%s\r\n' "${conventional_batch[@]}" > "$work/dos/SMALLMEM.BAT"
+run_dosbox SMALLMEM.BAT false
 
 # Every file as the build machine left it, names in capitals as DOS makes them.
 failures=0
