@@ -1,5 +1,6 @@
 # What `cmake --install` puts where: the three commands and qvlconv's
-# unpacking helper, their man pages, the documentation, and a CMake package
+# unpacking helper, their man pages, the documentation (README and the
+# manual in docs/), and a CMake package
 # with which other projects convert their modules at build time.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -48,6 +49,9 @@ else()
   install(FILES ${qvl_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
+# The manual beside README, in docs/ as in the source tree, so that README's
+# links lead to it. Its pages stay uncompressed for the same reason.
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")
 
 # find_package(qvlconv): the commands as qvlconv::qvlconv, qvlconv::qvlinfo
 # and qvlconv::qvl2mod, and qvlconv_add_modules().

@@ -1,8 +1,8 @@
-// Converting many modules the ways README shows: its makefile with make -j
-// and its find | xargs -P line (which runs nothing for no module). Runs in
-// parallel in one directory must not share a temporary file, so each target
-// equals converting its module alone. And README's line for a module that a
-// pipe delivers.
+// Converting many modules the ways the manual shows (docs/batch-and-cmake.md):
+// its makefile with make -j and its find | xargs -P line (which runs nothing
+// for no module). Runs in parallel in one directory must not share a temporary
+// file, so each target equals converting its module alone. And the line of
+// docs/usage.md for a module that a pipe delivers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,13 +20,18 @@ namespace fs = std::filesystem;
 
 constexpr int kModuleCount = 12;
 
-// The lines of README's first code block of the given language.
-std::string readme_block(const std::string& language) {
-  std::ifstream readme(fs::path(SOURCE_DIR) / "README.md");
+// The manual's page of the given name, docs/NAME.md.
+fs::path manual_page(const std::string& name) {
+  return fs::path(SOURCE_DIR) / "docs" / (name + ".md");
+}
+
+// The lines of a manual page's first code block of the given language.
+std::string manual_block(const std::string& page, const std::string& language) {
+  std::ifstream text(manual_page(page));
   std::string line;
   std::string block;
   bool inside = false;
-  while (std::getline(readme, line)) {
+  while (std::getline(text, line)) {
     if (inside && line == "```") {
       return block;
     }
@@ -35,20 +40,20 @@ std::string readme_block(const std::string& language) {
     }
     inside = inside || line == "```" + language;
   }
-  ADD_FAILURE() << "README.md has no ```" << language << " block";
+  ADD_FAILURE() << manual_page(page) << " has no ```" << language << " block";
   return block;
 }
 
-// The first line of README that holds the given text.
-std::string readme_line(const std::string& holding) {
-  std::ifstream readme(fs::path(SOURCE_DIR) / "README.md");
+// The first line of a manual page that holds the given text.
+std::string manual_line(const std::string& page, const std::string& holding) {
+  std::ifstream text(manual_page(page));
   std::string line;
-  while (std::getline(readme, line)) {
+  while (std::getline(text, line)) {
     if (line.find(holding) != std::string::npos) {
       return line;
     }
   }
-  ADD_FAILURE() << "README.md has no line with " << holding;
+  ADD_FAILURE() << manual_page(page) << " has no line with " << holding;
   return line;
 }
 
@@ -96,13 +101,13 @@ void expect_same_as_one_by_one(const std::vector<std::string>& names, const fs::
   EXPECT_EQ(entries, expected_entries);
 }
 
-TEST(Batch, ReadmeMakefileWithParallelJobsGivesTheTargetsOfSingleRuns) {
+TEST(Batch, ManualMakefileWithParallelJobsGivesTheTargetsOfSingleRuns) {
   if (!shell("command -v make >/dev/null 2>&1")) {
     GTEST_SKIP() << "make is not installed (Debian package make)";
   }
   ScratchDirectory dir;
   const std::vector<std::string> names = write_songs(dir.path());
-  std::ofstream(dir / "Makefile") << readme_block("make");
+  std::ofstream(dir / "Makefile") << manual_block("batch-and-cmake", "make");
 
   ASSERT_TRUE(shell("cd '" + dir.path().string() + "' && make -j" + std::to_string(kModuleCount) +
                     " QVLCONV='" + QVLCONV_PATH + "' music > make.log 2>&1"))
@@ -110,37 +115,37 @@ TEST(Batch, ReadmeMakefileWithParallelJobsGivesTheTargetsOfSingleRuns) {
   expect_same_as_one_by_one(names, dir / "music", dir / "music");
 }
 
-// Runs a line of README in dir as it is written, comment and all, with the
+// Runs a line of the manual in dir as it is written, comment and all, with the
 // built qvlconv first on PATH and output to run.log; true when it succeeds.
-bool run_readme_line(const fs::path& dir, const std::string& line) {
+bool run_manual_line(const fs::path& dir, const std::string& line) {
   const std::string bin = fs::path(QVLCONV_PATH).parent_path().string();
   // As many jobs as modules, whatever the machine's processor count.
   return shell("cd '" + dir.string() + "' && PATH='" + bin + "':\"$PATH\" && nproc() { echo " +
                std::to_string(kModuleCount) + "; } && {\n" + line + "\n} > run.log 2>&1");
 }
 
-TEST(Batch, ReadmeXargsLineGivesTheTargetsOfSingleRuns) {
+TEST(Batch, ManualXargsLineGivesTheTargetsOfSingleRuns) {
   ScratchDirectory dir;
   const std::vector<std::string> names = write_songs(dir.path());
-  ASSERT_TRUE(run_readme_line(dir.path(), readme_line("| xargs "))) << text_of(dir / "run.log");
+  ASSERT_TRUE(run_manual_line(dir.path(), manual_line("batch-and-cmake", "| xargs "))) << text_of(dir / "run.log");
   expect_same_as_one_by_one(names, dir / "music", dir.path());
 }
 
-TEST(Batch, ReadmeXargsLineOnAnEmptyFolderRunsNothing) {
+TEST(Batch, ManualXargsLineOnAnEmptyFolderRunsNothing) {
   ScratchDirectory dir;
   fs::create_directory(dir / "music");
-  EXPECT_TRUE(run_readme_line(dir.path(), readme_line("| xargs "))) << text_of(dir / "run.log");
+  EXPECT_TRUE(run_manual_line(dir.path(), manual_line("batch-and-cmake", "| xargs "))) << text_of(dir / "run.log");
   EXPECT_EQ(text_of(dir / "run.log"), "");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"music", "run.log"}));
 }
 
-TEST(Batch, ReadmeLineForAPipeConvertsWhatItDelivers) {
+TEST(Batch, ManualLineForAPipeConvertsWhatItDelivers) {
   ScratchDirectory dir;
   const std::vector<std::uint8_t> module = build::build_module(sweep_song());
   write_bytes(dir / "original.mod", module);
   ASSERT_TRUE(shell("gzip -c '" + (dir / "original.mod").string() + "' > '" +
                     (dir / "song.mod.gz").string() + "'"));
-  ASSERT_TRUE(run_readme_line(dir.path(), readme_line("ln -s /dev/stdin ")))
+  ASSERT_TRUE(run_manual_line(dir.path(), manual_line("usage", "ln -s /dev/stdin ")))
       << text_of(dir / "run.log");
   EXPECT_TRUE(text_of(dir / "run.log").ends_with("\nDone.\n")) << text_of(dir / "run.log");
   ASSERT_EQ(run_qvlconv({"original.mod"}, dir.path()).status, 0);

@@ -6,7 +6,7 @@
 # With the unpacking helper, a gzipped module in the project converts as
 # the module itself, through the helper the install put beside qvlconv.
 #
-# cmake -DBUILD_DIR=... -DCONSUMER=... -DEXAMPLE=... -DMAKE_LARGEST=...
+# cmake -DBUILD_DIR=... -DCONSUMER=... -DEXAMPLE=... -DMANUAL=... -DMAKE_LARGEST=...
 #       -DDEBIAN_LAYOUT=ON|OFF -DUNPACK=ON|OFF -DGENERATOR=... -DWORK=...
 #       -P cmake_package_test.cmake
 
@@ -39,6 +39,13 @@ else()
   set(man_suffix .1)
   set(docs README.md LICENSE)
 endif()
+# Every page of the manual, in docs/ beside README.
+file(GLOB manual_pages RELATIVE "${MANUAL}" "${MANUAL}/*.md")
+if(NOT manual_pages)
+  message(FATAL_ERROR "no pages of the manual in ${MANUAL}")
+endif()
+list(TRANSFORM manual_pages PREPEND docs/)
+list(APPEND docs ${manual_pages})
 set(expected lib/cmake/qvlconv/qvlconvConfig.cmake lib/cmake/qvlconv/qvlconvConfigVersion.cmake)
 foreach(command qvlconv qvlinfo qvl2mod)
   list(APPEND expected bin/${command} share/man/man1/${command}${man_suffix})

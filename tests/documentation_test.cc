@@ -1,5 +1,5 @@
 // The messages each command can print against the ones its man page and
-// README document, both ways: a new message must be documented, and a
+// the manual's page of messages (docs/messages.md) document, both ways: a new message must be documented, and a
 // documented message must still be one the command prints.
 //
 // The messages are the format strings passed to Report::say() in the
@@ -31,7 +31,7 @@ using Messages = std::set<std::string>;
 const fs::path kSourceDir = SOURCE_DIR;
 
 // Lines of the report that are not messages: the banner, the song and its
-// samples, the phases, and qvlinfo's listing. The README and the man pages
+// samples, the phases, and qvlinfo's listing. The manual and the man pages
 // describe them in prose and examples.
 const Messages kReportLines = {
     "ProTracker 1.1B module to Quarvel module 1.0 compiler",
@@ -241,7 +241,7 @@ Messages printed_by(const std::string& path, const SourceMessages& sources) {
   return messages;
 }
 
-// --- README.md ---------------------------------------------------------------
+// --- docs/messages.md --------------------------------------------------------
 
 std::vector<std::string> cells_of(const std::string& row) {
   std::vector<std::string> cells;
@@ -261,11 +261,11 @@ std::vector<std::string> cells_of(const std::string& row) {
   return cells;
 }
 
-// Each README table whose first column is "message", by the command its
-// usage message names.
-std::map<std::string, Messages> readme_messages() {
+// Each table of the manual's messages whose first column is "message", by
+// the command its usage message names.
+std::map<std::string, Messages> manual_messages() {
   std::map<std::string, Messages> tables;
-  std::istringstream readme(read_text(kSourceDir / "README.md"));
+  std::istringstream manual(read_text(kSourceDir / "docs" / "messages.md"));
   std::string line;
   bool in_table = false;
   Messages table;
@@ -281,7 +281,7 @@ std::map<std::string, Messages> readme_messages() {
     table.clear();
     in_table = false;
   };
-  while (std::getline(readme, line)) {
+  while (std::getline(manual, line)) {
     if (!line.starts_with("|")) {
       if (in_table) {
         end_table();
@@ -394,7 +394,7 @@ void expect_same(const Messages& printed, const Messages& documented, const std:
 
 class Documentation : public ::testing::TestWithParam<Command> {};
 
-TEST_P(Documentation, ManPageAndReadmeListExactlyTheMessagesTheCommandPrints) {
+TEST_P(Documentation, ManPageAndManualListExactlyTheMessagesTheCommandPrints) {
   const Command& command = GetParam();
   const Messages printed = printed_by(command.path, messages_in_sources());
   // The scan must have found the command's messages at all.
@@ -404,8 +404,8 @@ TEST_P(Documentation, ManPageAndReadmeListExactlyTheMessagesTheCommandPrints) {
 
   expect_same(printed, man_page_messages(command.name),
               std::string("man/") + command.name + ".1, DIAGNOSTICS");
-  expect_same(printed, readme_messages()[command.name],
-              std::string("README.md's message tables for ") + command.name);
+  expect_same(printed, manual_messages()[command.name],
+              std::string("docs/messages.md's message tables for ") + command.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, Documentation, ::testing::ValuesIn(kCommands),
