@@ -108,6 +108,18 @@ printf '%s\n' "ProTracker 1.1B module to Quarvel module 1.0 compiler" \
   "EXAMPLE.GZ is packed with gzip, which this build of qvlconv cannot unpack!" \
   > "$work/expect/PACKED/OUT.TXT"
 echo 1 > "$work/expect/PACKED/STATUS.TXT"
+# Devices: the null device, whatever its extension, is a target that
+# qvlconv refuses and that qvl2mod writes into when it is named.
+add_case NULSRC "QVLCONV NUL.MOD" -
+add_case NULDEST "QVL2MOD EXAMPLE.QVL NUL" - EXAMPLE.QVL="$modules/EXAMPLE.QVL"
+mkdir -p "$work/expect/NULSRC" "$work/expect/NULDEST"
+printf '%s\n' "ProTracker 1.1B module to Quarvel module 1.0 compiler" \
+  "Version 1.1 (c) 2026 the qvlconv developers" "Can't open NUL.qvl!" \
+  > "$work/expect/NULSRC/OUT.TXT"
+echo 1 > "$work/expect/NULSRC/STATUS.TXT"
+(cd "$work/linux/NULDEST" && "$host/qvl2mod" EXAMPLE.QVL /dev/null | sed 's|/dev/null|NUL|' \
+  > "$work/expect/NULDEST/OUT.TXT")
+echo 0 > "$work/expect/NULDEST/STATUS.TXT"
 # The companions on every Quarvel seed, on one cut short, and on a
 # ProTracker module.
 number=0
@@ -123,10 +135,11 @@ add_case BACKKEEP "QVL2MOD EXAMPLE.QVL" "$(host_run qvl2mod EXAMPLE.QVL)" \
 add_case BACKNAME "QVL2MOD EXAMPLE.QVL OUT.MOD" "$(host_run qvl2mod EXAMPLE.QVL OUT.MOD)" \
   EXAMPLE.QVL="$modules/EXAMPLE.QVL"
 
-# Without XMS memory a module converts in conventional memory; qvlinfo,
+# Without XMS memory any module converts in conventional memory; qvlinfo,
 # which holds the largest Quarvel module that can be, can't run.
 session=conventional_batch
 add_case SMALLMEM "QVLCONV EXAMPLE.MOD" "$(host_run qvlconv EXAMPLE.MOD)" EXAMPLE.MOD="$modules/EXAMPLE.MOD"
+add_case SMALLBIG "QVLCONV LARGEST.MOD" "$(host_run qvlconv LARGEST.MOD)" LARGEST.MOD="$modules/LARGEST.MOD"
 add_case NOXMS "QVLINFO EXAMPLE.QVL" - EXAMPLE.QVL="$modules/EXAMPLE.QVL"
 mkdir -p "$work/expect/NOXMS"
 printf '%s\n' "Not enough memory!" > "$work/expect/NOXMS/OUT.TXT"
