@@ -99,6 +99,7 @@ add_case EXISTING "QVLCONV EXAMPLE.MOD" "$(host_run qvlconv EXAMPLE.MOD)" \
   EXAMPLE.MOD="$modules/EXAMPLE.MOD" EXAMPLE.qvl="$modules/TEXT.TXT"
 add_case TARGDIR "QVLCONV EXAMPLE.MOD" "$(host_run qvlconv EXAMPLE.MOD)" \
   EXAMPLE.MOD="$modules/EXAMPLE.MOD" EXAMPLE.qvl/
+add_case SRCDIR "QVLCONV SONG.MOD" "$(host_run qvlconv SONG.MOD)" SONG.MOD/
 add_case NODIR "QVLCONV NODIR\\EXAMPLE.MOD" "$(host_run qvlconv "'NODIR\\EXAMPLE.MOD'")"
 # The build machine unpacks a packed module; DOS refuses it by its packer.
 add_case PACKED "QVLCONV EXAMPLE.GZ" - EXAMPLE.GZ="$modules/EXAMPLE.GZ"

@@ -19,7 +19,6 @@ extern "C" {
 char qvl_dos_command_tail[128];
 std::uint16_t qvl_dos_psp_segment;
 std::uint16_t qvl_dos_memory_top;
-std::uint16_t qvl_dos_environment;
 std::uint32_t qvl_dos_base;
 std::uint32_t qvl_dos_xms_entry;
 std::uint32_t qvl_dos_previous_break;

@@ -34,7 +34,6 @@ void qvl_dos_xms(DosRegisters* regs);
 extern char qvl_dos_command_tail[128];     // the PSP's bytes from 80h
 extern std::uint16_t qvl_dos_psp_segment;
 extern std::uint16_t qvl_dos_memory_top;   // the segment behind the program's memory
-extern std::uint16_t qvl_dos_environment;  // the environment's segment
 extern std::uint32_t qvl_dos_base;         // the linear address of offset 0
 extern std::uint32_t qvl_dos_xms_entry;    // the XMS driver, segment:offset
 extern std::uint32_t qvl_dos_previous_break;  // the int 23h handler before ours

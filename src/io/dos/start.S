@@ -34,8 +34,6 @@ _start:
         mov     %bx, %es
         mov     %es:2, %ax
         mov     %ax, qvl_dos_memory_top
-        mov     %es:0x2c, %ax
-        mov     %ax, qvl_dos_environment
         mov     %cs, %ax
         mov     %ax, %es
 
