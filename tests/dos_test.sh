@@ -56,6 +56,7 @@ cases=() host_commands=()
 add_case() {
   local name=$1 dos_command=$2 host_command=$3
   shift 3
+  ((${#name} <= 8)) || { echo "case name $name is no DOS name"; exit 1; }
   mkdir -p "$work/stage/$name"
   local file
   for file in "$@"; do
@@ -129,6 +130,25 @@ for module in "$modules"/qvl/*; do
   add_case "INFO$number" "QVLINFO SONG.QVL" "$(host_run qvlinfo SONG.QVL)" SONG.QVL="$module"
   add_case "BACK$number" "QVL2MOD SONG.QVL" "$(host_run qvl2mod SONG.QVL)" SONG.QVL="$module"
 done
+# Modules cut short, as the Windows programs are tested: a ProTracker
+# module, and the Quarvel example without its last bytes and beyond its
+# header.
+head -c 3000 "$modules/EXAMPLE.MOD" > "$modules/CUT.MOD"
+head -c 500 "$modules/EXAMPLE.MOD" > "$modules/SHORT.MOD"
+size=$(stat -c %s "$modules/EXAMPLE.QVL")
+head -c $((size - 7)) "$modules/EXAMPLE.QVL" > "$modules/CUT.QVL"
+head -c 600 "$modules/EXAMPLE.QVL" > "$modules/SHORT.QVL"
+add_case CUT "QVLCONV CUT.MOD" "$(host_run qvlconv CUT.MOD)" CUT.MOD="$modules/CUT.MOD"
+add_case SHORT "QVLCONV SHORT.MOD" "$(host_run qvlconv SHORT.MOD)" SHORT.MOD="$modules/SHORT.MOD"
+for cut in CUT SHORT; do
+  add_case "I$cut" "QVLINFO SONG.QVL" "$(host_run qvlinfo SONG.QVL)" SONG.QVL="$modules/$cut.QVL"
+  add_case "B$cut" "QVL2MOD SONG.QVL" "$(host_run qvl2mod SONG.QVL)" SONG.QVL="$modules/$cut.QVL"
+done
+# Letter case does not count: SONG.MOD is the SONG.mod that qvl2mod keeps.
+add_case LETTERS "QVL2MOD SONG.QVL" - SONG.QVL="$modules/EXAMPLE.QVL" SONG.MOD="$modules/TEXT.TXT"
+mkdir -p "$work/expect/LETTERS"
+printf '%s\n' "SONG.mod exists; name it as OUT to replace it!" > "$work/expect/LETTERS/OUT.TXT"
+echo 1 > "$work/expect/LETTERS/STATUS.TXT"
 add_case INFOMOD "QVLINFO EXAMPLE.MOD" "$(host_run qvlinfo EXAMPLE.MOD)" EXAMPLE.MOD="$modules/EXAMPLE.MOD"
 add_case INFONONE "QVLINFO NOSUCH.QVL" "$(host_run qvlinfo NOSUCH.QVL)"
 add_case BACKKEEP "QVL2MOD EXAMPLE.QVL" "$(host_run qvl2mod EXAMPLE.QVL)" \
