@@ -51,7 +51,8 @@ cases=() host_commands=()
 # NAME (a DOS name: 8 characters at most) holding the files, run once by
 # each side. Files that the programs would replace are named as the build
 # machine's programs name them (SONG.qvl, SONG.mod), as its names are
-# case-sensitive; DOS finds them whatever their case. A HOST_COMMAND of "-" compares
+# case-sensitive; DOS finds them whatever their case. A DOS_COMMAND that
+# starts with "D: " runs from drive D:, where nothing can be written. A HOST_COMMAND of "-" compares
 # with the files expect/OUT.TXT and expect/STATUS.TXT that the caller writes.
 add_case() {
   local name=$1 dos_command=$2 host_command=$3
@@ -69,13 +70,22 @@ add_case() {
   cp -r "$work/stage/$name" "$work/dos/$name"
   cp -r "$work/stage/$name" "$work/linux/$name"
   local -n lines=$session
-  lines+=("cd \\$name" "$dos_command > OUT.TXT" "call C:\\BIN\\STATUS.BAT" "cd \\")
+  if [[ $dos_command == "D: "* ]]; then
+    # Run from drive D:, the report still going to the case's folder.
+    lines+=("cd \\$name" "D:" "${dos_command#D: } > C:OUT.TXT" "C:")
+  else
+    lines+=("cd \\$name" "$dos_command > OUT.TXT")
+  fi
+  lines+=("call C:\\BIN\\STATUS.BAT" "cd \\")
   cases+=("$name")
   host_commands+=("$host_command")
 }
 host_run() { echo "\"$host/$1\" ${*:2}"; }
 
 add_case USAGE "QVLCONV" "$(host_run qvlconv)"
+add_case TWOARGS "QVLCONV A.MOD B.MOD" "$(host_run qvlconv A.MOD B.MOD)"
+# The command line is split at spaces; a part in double quotes stays whole.
+add_case QUOTED 'QVLCONV "EXAMPLE.MOD"' "$(host_run qvlconv EXAMPLE.MOD)" EXAMPLE.MOD="$modules/EXAMPLE.MOD"
 add_case EXAMPLE "QVLCONV EXAMPLE.MOD" "$(host_run qvlconv EXAMPLE.MOD)" EXAMPLE.MOD="$modules/EXAMPLE.MOD"
 add_case NOEXT "QVLCONV EXAMPLE" "$(host_run qvlconv EXAMPLE)" EXAMPLE.mod="$modules/EXAMPLE.MOD"
 add_case LARGEST "QVLCONV LARGEST.MOD" "$(host_run qvlconv LARGEST.MOD)" LARGEST.MOD="$modules/LARGEST.MOD"
@@ -122,6 +132,21 @@ echo 1 > "$work/expect/NULSRC/STATUS.TXT"
 (cd "$work/linux/NULDEST" && "$host/qvl2mod" EXAMPLE.QVL /dev/null | sed 's|/dev/null|NUL|' \
   > "$work/expect/NULDEST/OUT.TXT")
 echo 0 > "$work/expect/NULDEST/STATUS.TXT"
+# DOSBox's null device reads as endless zero bytes (DOS's ends at once), as
+# /dev/zero does: qvlinfo reads no further than the largest module.
+add_case NULINFO "QVLINFO NUL" -
+mkdir -p "$work/expect/NULINFO"
+(cd "$work/linux/NULINFO" && "$host/qvlinfo" /dev/zero | sed 's|/dev/zero|NUL|' \
+  > "$work/expect/NULINFO/OUT.TXT") || true
+echo 1 > "$work/expect/NULINFO/STATUS.TXT"
+# A folder where nothing can be created (DOSBox's CD-ROM drive D:): the
+# target can't be opened, and nothing is touched.
+add_case NOWRITE "D: QVLCONV C:EXAMPLE.MOD" - EXAMPLE.MOD="$modules/EXAMPLE.MOD"
+mkdir -p "$work/expect/NOWRITE" "$work/readonly"
+printf '%s\n' "ProTracker 1.1B module to Quarvel module 1.0 compiler" \
+  "Version 1.1 (c) 2026 the qvlconv developers" "Can't open EXAMPLE.qvl!" \
+  > "$work/expect/NOWRITE/OUT.TXT"
+echo 1 > "$work/expect/NOWRITE/STATUS.TXT"
 # The companions on every Quarvel seed, on one cut short, and on a
 # ProTracker module.
 number=0
@@ -192,6 +217,7 @@ xms=${2:-true}
 ems=false
 [autoexec]
 mount c "$work/dos"
+mount d "$work/readonly" -t cdrom
 c:
 call $1
 exit
