@@ -120,19 +120,12 @@ std::optional<std::uint16_t> attributes_of(const DosName& name, std::uint16_t* e
   return regs.cx;
 }
 
-// The XMS memory lies beyond DOS's reach: its transfers go through a buffer
-// in the first MiB.
-constexpr std::size_t kBounceSize = 32 * 1024;
-std::uint8_t* bounce_buffer() {
-  static std::uint8_t* buffer = new std::uint8_t[kBounceSize];
-  return buffer;
-}
-
-// One read or write of at most 32 KiB: DOS counts in 16 bits.
+// One read or write of at most 32 KiB: DOS counts in 16 bits. XMS memory
+// lies beyond DOS's reach: its transfers go through the bounce buffer.
 IoResult transfer(std::uint16_t function, int fd, std::uint8_t* bytes, std::size_t count) {
-  count = std::min<std::size_t>(count, kBounceSize);
+  count = std::min<std::size_t>(count, dos::kBounceSize);
   const bool reachable = dos::linear_address(bytes) + count <= dos::kFirstMegabyte;
-  std::uint8_t* buffer = reachable ? bytes : bounce_buffer();
+  std::uint8_t* buffer = reachable ? bytes : dos::bounce_buffer();
   if (!reachable && function == 0x4000) {
     std::memcpy(buffer, bytes, count);
   }

@@ -36,6 +36,8 @@ extern Constructor __init_array_end[];
 namespace qvl::dos {
 namespace {
 
+constexpr const char* kNotEnoughMemory = "Not enough memory!\r\n";
+
 // --- The heap ---------------------------------------------------------------
 
 // A block: its size, header included, and while it is free the next free
@@ -185,7 +187,11 @@ void set_vector(std::uint8_t number, void (*handler)()) {
   qvl_dos_call(&regs);
 }
 
+std::uint8_t* g_bounce_buffer = nullptr;
+
 }  // namespace
+
+std::uint8_t* bounce_buffer() { return g_bounce_buffer; }
 
 void write_handle(int handle, const char* text) {
   const FarAddress address = far_address(text);
@@ -231,6 +237,10 @@ extern "C" [[noreturn]] void qvl_dos_start() {
   set_vector(0x24, qvl_dos_critical_error_entry);
   const auto image_end = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(__image_end));
   add_region(image_end, std::uint32_t{qvl_dos_memory_top} * 16 - qvl_dos_base);
+  g_bounce_buffer = static_cast<std::uint8_t*>(allocate(kBounceSize));
+  if (g_bounce_buffer == nullptr) {
+    cannot_run(kNotEnoughMemory);
+  }
   take_xms_memory();
   for (Constructor* constructor = __init_array_start; constructor != __init_array_end;
        ++constructor) {
@@ -387,7 +397,7 @@ extern "C" std::int64_t __moddi3(std::int64_t a, std::int64_t b) {
 
 namespace {
 
-[[noreturn]] void out_of_memory() { qvl::dos::cannot_run("Not enough memory!\r\n"); }
+[[noreturn]] void out_of_memory() { qvl::dos::cannot_run(qvl::dos::kNotEnoughMemory); }
 
 [[noreturn]] void abnormal_end() { qvl::dos::cannot_run("Abnormal program termination\r\n"); }
 

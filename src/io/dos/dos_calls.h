@@ -8,6 +8,7 @@
 // buffer's linear address; it reaches only the first MiB.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct DosRegisters {
@@ -66,6 +67,11 @@ inline DosRegisters call(DosRegisters regs) {
 
 // Ends the program with status: the XMS memory is given back first.
 [[noreturn]] void exit_program(int status);
+
+// A buffer in conventional memory, taken before any XMS memory, through
+// which DOS reads into and writes from memory above 1 MiB.
+inline constexpr std::size_t kBounceSize = 32 * 1024;
+std::uint8_t* bounce_buffer();
 
 // Gives the XMS memory back to its driver, which would otherwise keep it
 // until the machine restarts.
