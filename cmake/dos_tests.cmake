@@ -17,7 +17,6 @@ ExternalProject_Add(build_machine_programs
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   USES_TERMINAL_BUILD ON)
-add_custom_target(dos_test_programs ALL DEPENDS build_machine_programs)
 
 find_program(QVL_DOSBOX dosbox)
 if(NOT QVL_DOSBOX)
