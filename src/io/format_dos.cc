@@ -28,35 +28,35 @@ struct Sink {
   }
 };
 
-struct Spec {
+struct Directive {
   bool left = false;
   bool zeros = false;
   int width = 0;
   int precision = -1;
 };
 
-void put_padded(Sink& out, const Spec& spec, const char* text, std::size_t length,
+void put_padded(Sink& out, const Directive& directive, const char* text, std::size_t length,
                 bool negative) {
   const int body = static_cast<int>(length) + (negative ? 1 : 0);
-  const int padding = spec.width > body ? spec.width - body : 0;
-  if (!spec.left && !spec.zeros) {
+  const int padding = directive.width > body ? directive.width - body : 0;
+  if (!directive.left && !directive.zeros) {
     out.repeat(' ', padding);
   }
   if (negative) {
     out.put('-');
   }
-  if (!spec.left && spec.zeros) {
+  if (!directive.left && directive.zeros) {
     out.repeat('0', padding);
   }
   for (std::size_t i = 0; i < length; ++i) {
     out.put(text[i]);
   }
-  if (spec.left) {
+  if (directive.left) {
     out.repeat(' ', padding);
   }
 }
 
-void put_number(Sink& out, Spec spec, std::uint64_t value, unsigned base, bool upper,
+void put_number(Sink& out, Directive directive, std::uint64_t value, unsigned base, bool upper,
                 bool negative) {
   char digits[24];
   std::size_t count = 0;
@@ -77,10 +77,10 @@ void put_number(Sink& out, Spec spec, std::uint64_t value, unsigned base, bool u
   for (std::size_t i = 0; i < count; ++i) {
     text[i] = digits[count - 1 - i];
   }
-  if (spec.left) {
-    spec.zeros = false;
+  if (directive.left) {
+    directive.zeros = false;
   }
-  put_padded(out, spec, text, count, negative);
+  put_padded(out, directive, text, count, negative);
 }
 
 }  // namespace
@@ -93,29 +93,29 @@ extern "C" int vsnprintf(char* buffer, std::size_t capacity, const char* format,
       out.put(*p);
       continue;
     }
-    Spec spec;
+    Directive directive;
     for (++p; *p == '-' || *p == '0'; ++p) {
-      (*p == '-' ? spec.left : spec.zeros) = true;
+      (*p == '-' ? directive.left : directive.zeros) = true;
     }
     if (*p == '*') {
-      spec.width = va_arg(args, int);
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = -spec.width;
+      directive.width = va_arg(args, int);
+      if (directive.width < 0) {
+        directive.left = true;
+        directive.width = -directive.width;
       }
       ++p;
     }
     for (; *p >= '0' && *p <= '9'; ++p) {
-      spec.width = spec.width * 10 + (*p - '0');
+      directive.width = directive.width * 10 + (*p - '0');
     }
     if (*p == '.') {
-      spec.precision = 0;
+      directive.precision = 0;
       if (*++p == '*') {
-        spec.precision = va_arg(args, int);
+        directive.precision = va_arg(args, int);
         ++p;
       }
       for (; *p >= '0' && *p <= '9'; ++p) {
-        spec.precision = spec.precision * 10 + (*p - '0');
+        directive.precision = directive.precision * 10 + (*p - '0');
       }
     }
     int longs = 0;  // 2 for long long and intmax_t; size_t and ptrdiff_t are int-sized
@@ -133,7 +133,7 @@ extern "C" int vsnprintf(char* buffer, std::size_t capacity, const char* format,
         const bool negative = value < 0;
         const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
                                                  : static_cast<std::uint64_t>(value);
-        put_number(out, spec, magnitude, 10, false, negative);
+        put_number(out, directive, magnitude, 10, false, negative);
         break;
       }
       case 'u':
@@ -141,17 +141,17 @@ extern "C" int vsnprintf(char* buffer, std::size_t capacity, const char* format,
       case 'X': {
         const std::uint64_t value =
             longs >= 2 ? va_arg(args, unsigned long long) : va_arg(args, unsigned);
-        put_number(out, spec, value, *p == 'u' ? 10 : 16, *p == 'X', false);
+        put_number(out, directive, value, *p == 'u' ? 10 : 16, *p == 'X', false);
         break;
       }
       case 'p':
-        put_number(out, spec, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)), 16, false,
+        put_number(out, directive, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)), 16, false,
                    false);
         break;
       case 'c': {
         const char c = static_cast<char>(va_arg(args, int));
-        spec.zeros = false;
-        put_padded(out, spec, &c, 1, false);
+        directive.zeros = false;
+        put_padded(out, directive, &c, 1, false);
         break;
       }
       case 's': {
@@ -161,11 +161,11 @@ extern "C" int vsnprintf(char* buffer, std::size_t capacity, const char* format,
         }
         std::size_t length = 0;
         while (text[length] != '\0' &&
-               (spec.precision < 0 || length < static_cast<std::size_t>(spec.precision))) {
+               (directive.precision < 0 || length < static_cast<std::size_t>(directive.precision))) {
           ++length;
         }
-        spec.zeros = false;
-        put_padded(out, spec, text, length, false);
+        directive.zeros = false;
+        put_padded(out, directive, text, length, false);
         break;
       }
       case '%':
