@@ -202,7 +202,13 @@ TEST(PackedModules, AMissingOrFailingHelperIsNamed) {
     std::string message;
   } cases[] = {
       {"no helper", "", "Can't unpack song.pp: the helper qvlunpack is not installed!"},
-      {"a crashing helper", script("kill -SEGV $$"), failed + "(ended by signal 11)!"},
+      // A crash while unpacking is the stream's doing: the library faults on
+      // some damaged streams, and the lock-down keeps it inside the helper.
+      {"a crashing helper", script("kill -SEGV $$"),
+       "Can't unpack song.pp: its packed data is damaged!"},
+      {"an aborting helper", script("kill -ABRT $$"),
+       "Can't unpack song.pp: its packed data is damaged!"},
+      {"a helper killed from outside", script("kill -TERM $$"), failed + "(ended by signal 15)!"},
       {"a helper with a status of its own", script("echo 'out of sorts' >&2; exit 42"),
        failed + "(out of sorts)!"},
       {"a helper that says nothing", script("exit 42"), failed + "(exit status 42)!"},

@@ -78,6 +78,10 @@ std::vector<HostileStream> hostile_streams(const Bytes& module) {
        UnpackStatus::damaged},
       {"bzip2 cut in half", cut(bzipped, bzipped.size() / 2), UnpackStatus::damaged},
       {"bzip2 with a flipped byte", flipped(bzipped, bzipped.size() / 2), UnpackStatus::damaged},
+      // The stream's own checksum stands in its last bytes, behind the end
+      // mark; the blocks' checksums beside their data.
+      {"bzip2 with a flipped stream checksum", flipped(bzipped, bzipped.size() - 2),
+       UnpackStatus::checksum_failed},
       {"bzip2 bomb", bzip2(zeros), UnpackStatus::damaged},
       {"PowerPacker cut in half", cut(powerpacked, powerpacked.size() / 2),
        UnpackStatus::damaged},

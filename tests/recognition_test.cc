@@ -4,6 +4,7 @@
 // touches an existing file of the target's name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <set>
@@ -11,7 +12,10 @@
 
 #include "e2e_fixtures.h"
 #include "largest_module.h"
+#include "packed_streams.h"
 #include "program_runner.h"
+#include "protracker/periods.h"
+#include "recognise/evidence.h"
 #include "recognise/formats.h"
 
 namespace qvl::testing {
@@ -146,8 +150,9 @@ TEST(Recognition, OtherFormatsAreRefusedByName) {
       }
     }
     const std::string refusal =
-        entry.kind == MarkKind::packer
-            ? packed_refusal(entry.name)
+        entry.kind == MarkKind::packer ? packed_refusal(entry.name)
+        : entry.kind == MarkKind::archive
+            ? refused(std::string("is ") + entry.name + "; unpack it first!")
             : refused(std::string("is ") + entry.name + ", not a ProTracker module!");
     const Converted run = convert(file);
     EXPECT_EQ(run.run.status, 1);
@@ -226,33 +231,350 @@ TEST(Recognition, SignaturesAndModulesOutrankMarks) {
   }
 }
 
-// Mod's Grave writes 8-channel modules under "M.K.": one is told by its
-// size, which fits 8 channels exactly and 4 not. 11 patterns of 8 channels
-// and 9200 sample bytes, 32812 bytes in all, as a real .wow file has.
-TEST(Recognition, ModsGraveEightChannelModulesAreRefused) {
+// A song as Mod's Grave converts it from a 669 module and writes it under
+// "M.K.": restart byte 0, every sample at volume 64 and finetune 0, 11
+// patterns of 8 channels (22 4-channel halves) and 9200 sample bytes, 32812
+// bytes in all, as a real .wow file has.
+build::ModuleSpec mods_grave_song() {
   build::ModuleSpec spec;
   std::vector<std::uint8_t> data(9200);
   for (std::size_t i = 0; i < data.size(); ++i) {
     data[i] = static_cast<std::uint8_t>(i * 7);
   }
   build::set_sample_data(spec.samples[0], data);
+  build::set_sample_data(spec.samples[1],
+                         std::vector<std::uint8_t>(data.begin(), data.begin() + 400));
+  spec.restart = 0;
   spec.song_length = 11;
   for (std::uint8_t i = 0; i < 11; ++i) {
     spec.orders[i] = i;
   }
   build::Pattern pattern{};
   build::put_cell(pattern, 0, 0, build::encode_cell(428, 1, 0, 0));
-  spec.patterns.assign(22, pattern);  // 4-channel halves of 8-channel rows
-  const Bytes wow = build::build_module(spec);
-  ASSERT_EQ(wow.size(), 32812U);
-  EXPECT_EQ(convert(wow).run.output,
-            refused("has 8 channels; only modules of 1 to 4 channels can be converted!"));
+  spec.patterns.assign(22, pattern);
+  return spec;
+}
+
+Bytes with_trailer(Bytes bytes, std::size_t count) {
+  bytes.resize(bytes.size() + count, 0);
+  return bytes;
+}
+
+// Mod's Grave's 8-channel modules are told by the way it writes their header
+// and by their size, which fits 8 channels (sometimes with a byte more) and
+// 4 not. A ProTracker module whose trailing bytes happen to make its size
+// fit 8 channels is converted as the player plays it, with 4.
+TEST(Recognition, ModsGraveEightChannelModulesAreRefusedAndFourChannelOnesConverted) {
+  const std::string eight =
+      refused("has 8 channels; only modules of 1 to 4 channels can be converted!");
+  const build::ModuleSpec wow = mods_grave_song();
+  ASSERT_EQ(build::build_module(wow).size(), 32812U + 400U);
+  build::ModuleSpec protracker = wow;  // the same song as ProTracker saves it
+  protracker.restart = 127;
+  build::ModuleSpec quieter = wow;  // converted, then a sample made quieter
+  quieter.samples[1].volume = 40;
+  build::ModuleSpec tuned = wow;
+  tuned.samples[0].finetune = 3;
+  // 11 4-channel patterns, and as many bytes behind the samples as 11 more
+  // would take: as long as the song of 8 channels.
+  build::ModuleSpec short_song = protracker;
+  short_song.patterns.resize(11);
+
+  const struct {
+    const char* what;
+    Bytes file;
+    bool refused;
+  } cases[] = {
+      {"Mod's Grave", build::build_module(wow), true},
+      {"Mod's Grave with a byte more", with_trailer(build::build_module(wow), 1), true},
+      {"Mod's Grave with 2 bytes more", with_trailer(build::build_module(wow), 2), false},
+      {"restart byte 127", build::build_module(protracker), false},
+      {"a quieter sample", build::build_module(quieter), false},
+      {"a finetune", build::build_module(tuned), false},
+      {"trailing bytes that fit 8 channels",
+       with_trailer(build::build_module(short_song), 11 * kPatternSize), false},
+      {"trailing bytes that fit 8 channels, restart 0",
+       with_trailer(build::build_module([&] {
+                      build::ModuleSpec spec = short_song;
+                      spec.restart = 0;
+                      spec.samples[0].volume = 50;
+                      return spec;
+                    }()),
+                    11 * kPatternSize + 1),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Converted run = convert(c.file);
+    if (c.refused) {
+      EXPECT_EQ(run.run.output, eight);
+    } else {
+      EXPECT_EQ(run.run.status, 0) << run.run.output;
+    }
+  }
   // With one pattern more, or one less, it is no such module: a 4-channel
   // module that holds more than its order table names, or one cut short.
+  build::ModuleSpec spec = wow;
   spec.patterns.resize(23);
   EXPECT_EQ(convert(build::build_module(spec)).run.status, 0);
   spec.patterns.resize(21);
   EXPECT_EQ(convert(build::build_module(spec)).run.status, 0);
+}
+
+// The sweep song's header, samples and sizes, with its 768 cells stored as
+// another tracker or packer stores them: cell_bytes(period, sample, effect,
+// parameter) gives each cell's bytes, written one after another where the
+// patterns stand, and signature at 1080.
+Bytes with_other_cells(const std::string& signature,
+                       Bytes (*cell_bytes)(std::uint16_t, std::uint8_t, std::uint8_t,
+                                           std::uint8_t)) {
+  const build::ModuleSpec spec = sweep_song();
+  Bytes file = with_signature(build::build_module(spec), signature);
+  std::size_t at = kSourceHeaderSize;
+  for (const build::Pattern& pattern : spec.patterns) {
+    for (std::size_t cell = 0; cell < kCellsPerPattern; ++cell) {
+      const std::uint8_t* bytes = pattern.data() + cell * kCellSize;
+      const Bytes stored =
+          cell_bytes(cell_period(bytes), cell_sample(bytes), bytes[2] & 0x0F, bytes[3]);
+      std::copy(stored.begin(), stored.end(), file.begin() + static_cast<long>(at));
+      at += stored.size();
+    }
+  }
+  return file;
+}
+
+std::uint8_t note_number(std::uint16_t period) {
+  return static_cast<std::uint8_t>(std::find(PeriodTable.begin(), PeriodTable.end(), period) -
+                                   PeriodTable.begin() + 1);
+}
+
+// Note numbers where the period would stand (ProRunner 1, Wanton Packer,
+// Hornet Packer: each in its own way, alike in this).
+Bytes note_number_cell(std::uint16_t period, std::uint8_t sample, std::uint8_t effect,
+                       std::uint8_t parameter) {
+  return {static_cast<std::uint8_t>(sample & 0xF0),
+          static_cast<std::uint8_t>(2 * note_number(period)),
+          static_cast<std::uint8_t>((sample << 4) | effect), parameter};
+}
+
+// Three bytes a cell: note number, sample and effect, parameter (Images
+// Music System, UNIC Tracker).
+Bytes three_byte_cell(std::uint16_t period, std::uint8_t sample, std::uint8_t effect,
+                      std::uint8_t parameter) {
+  return {static_cast<std::uint8_t>(((sample & 0x10) << 2) | note_number(period)),
+          static_cast<std::uint8_t>((sample << 4) | effect), parameter};
+}
+
+// A Soundtracker 2.6 or Ice Tracker module of the sweep song's samples:
+// each of its 3 positions names 4 tracks of its own, 64 cells each, stored
+// behind the track table and the mark at 1464.
+Bytes track_module(const std::string& mark) {
+  const build::ModuleSpec spec = sweep_song();
+  const Bytes module = build::build_module(spec);
+  constexpr std::size_t kTrackTable = kOrderTableOffset;
+  constexpr std::size_t kMarkOffset = kTrackTable + kOrderCount * kChannelCount;
+  Bytes file(module.begin(), module.begin() + kSongLengthOffset);
+  file.push_back(3);   // positions
+  file.push_back(12);  // tracks
+  file.resize(kMarkOffset);
+  for (std::uint8_t t = 0; t < 12; ++t) {
+    file[kTrackTable + t] = t;
+  }
+  file.insert(file.end(), mark.begin(), mark.end());
+  for (const build::Pattern& pattern : spec.patterns) {
+    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+      for (std::size_t row = 0; row < kRowCount; ++row) {
+        const auto* cell = pattern.data() + (row * kChannelCount + channel) * kCellSize;
+        file.insert(file.end(), cell, cell + kCellSize);
+      }
+    }
+  }
+  file.insert(file.end(),
+              module.end() - static_cast<long>(total_sample_length([&] {
+                SourceHeader header;
+                decode_source_header(std::span(module).first<kSourceHeaderSize>(), header);
+                return header;
+              }())),
+              module.end());
+  return file;
+}
+
+// Files that keep a 31-sample header and store their patterns in another
+// way: their samples, order table and size read as a module's, their cells
+// do not, or a mark of their own stands where the cells would. Each is
+// refused, by its format's name where it has a mark of its own.
+TEST(Recognition, FilesWhoseCellsAreNoNotesAreRefused) {
+  const auto other_format = [](const std::string& name) {
+    return refused("is " + name + ", not a ProTracker module!");
+  };
+  const Bytes soundtracker_26 = track_module(std::string("MTN\0", 4));
+  const struct {
+    const char* what;
+    Bytes file;
+    std::string refusal;
+  } cases[] = {
+      {"note numbers", with_other_cells(std::string(4, '\0'), note_number_cell),
+       refused("is not a ProTracker module!")},
+      {"ProRunner 1", with_other_cells("SNT.", note_number_cell),
+       other_format("a ProRunner 1 module")},
+      {"Hornet Packer", with_other_cells("HRT!", note_number_cell),
+       other_format("a Hornet Packer module")},
+      {"Wanton Packer", with_other_cells(std::string("WN\0\x0C", 4), note_number_cell),
+       other_format("a Wanton Packer module")},
+      {"Images Music System", with_other_cells(std::string("\0\0\x0A\0", 4), three_byte_cell),
+       refused("is not a ProTracker module!")},
+      {"UNIC Tracker", with_other_cells(std::string(4, '\0'), three_byte_cell),
+       refused("is not a ProTracker module!")},
+      {"Soundtracker 2.6", soundtracker_26, other_format("a Soundtracker 2.6 module")},
+      {"Soundtracker 2.6, cut", Bytes(soundtracker_26.begin(), soundtracker_26.begin() + 1600),
+       other_format("a Soundtracker 2.6 module")},
+      {"Ice Tracker", track_module("IT10"), other_format("an Ice Tracker module")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Converted run = convert(c.file);
+    EXPECT_EQ(run.run.status, 1);
+    EXPECT_EQ(run.run.output, c.refusal);
+  }
+}
+
+// A file in ProTracker 3.6's IFF form: its module chunk (PTDT) holds an
+// ordinary module, converted as a file of exactly those bytes, the chunk's
+// size its size; a report line says where it came from.
+TEST(Recognition, ProTracker36FilesConvertTheModuleTheyHold) {
+  const auto chunk = [](const std::string& id, const Bytes& data, std::size_t counted_before) {
+    Bytes bytes(id.begin(), id.end());
+    const std::size_t size = 8 + counted_before + data.size();  // the header counted in
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      bytes.push_back(static_cast<std::uint8_t>(size >> shift));
+    }
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return bytes;
+  };
+  ScratchDirectory dir;
+  const auto plain_run = [&](const Bytes& module) {
+    write_bytes(dir / "song.mod", module);
+    RunResult run = run_qvlconv({"song.mod"}, dir.path());
+    return std::make_pair(run, read_bytes(dir / "song.qvl"));
+  };
+  // The exact-size rule tells how many patterns the tiny song holds: one
+  // pattern more than it plays stands behind it, and a chunk behind that.
+  build::ModuleSpec spec = tiny_song();
+  spec.patterns.push_back(spec.patterns[0]);
+  for (const Bytes& module : {build::build_module(sweep_song()), build::build_module(spec)}) {
+    const std::string version = std::string("\0\0\0\0PT3.6\0", 10);
+    Bytes form;
+    for (const Bytes& part : {chunk("VERS", Bytes(version.begin(), version.end()), 4),
+                              chunk("INFO", Bytes(64, 0), 0), chunk("CMOD", Bytes(4, 0), 0),
+                              chunk("PTDT", module, 0), chunk("CMNT", Bytes(40, 'x'), 0)}) {
+      form.insert(form.end(), part.begin(), part.end());
+    }
+    Bytes file(12 + form.size());
+    std::copy_n("FORM", 4, file.begin());
+    file[6] = static_cast<std::uint8_t>((form.size() + 4) >> 8);
+    file[7] = static_cast<std::uint8_t>(form.size() + 4);
+    std::copy_n("MODL", 4, file.begin() + 8);
+    std::copy(form.begin(), form.end(), file.begin() + 12);
+
+    const auto [plain, plain_target] = plain_run(module);
+    ASSERT_EQ(plain.status, 0);
+    const Converted run = convert(file);
+    ASSERT_TRUE(run.target) << run.run.output;
+    EXPECT_EQ(*run.target, plain_target);
+    EXPECT_EQ(run.run.output, std::string(kBanner) +
+                                  "The source is a ProTracker 3.6 IFF file; the module in it has " +
+                                  std::to_string(module.size()) + " bytes\n" +
+                                  plain.output.substr(std::string(kBanner).size()));
+  }
+}
+
+// A tar archive's first header: the member's name, its octal fields, and
+// the POSIX mark at 257; then the member's bytes in 512-byte blocks and two
+// empty blocks.
+Bytes tar_archive(const Bytes& member) {
+  Bytes tar(512, 0);
+  std::copy_n("song.mod", 8, tar.begin());
+  std::copy_n("0000644", 7, tar.begin() + 100);
+  std::copy_n("ustar\00000", 8, tar.begin() + 257);  // "ustar", a zero byte, version "00"
+  tar.insert(tar.end(), member.begin(), member.end());
+  tar.resize((tar.size() + 511) / 512 * 512 + 1024, 0);
+  return tar;
+}
+
+// Bytes that no unpacker makes sense of, behind a packer's or archive's
+// first bytes.
+Bytes starting_with(const std::string& start, std::size_t size, unsigned seed) {
+  Bytes bytes = random_bytes(size, seed);
+  std::copy(start.begin(), start.end(), bytes.begin());
+  return bytes;
+}
+
+// Archives, packers and other formats, each named. Pack-Ice 1.1x marks the
+// end of what it packed, so a file longer than recognition's front is read
+// whole to find it. A Scream Tracker Music Interface Kit module holds a
+// Scream Tracker 2 header's mark, and one of its own behind it.
+TEST(Recognition, ArchivesPackersAndOtherFormatsAreNamed) {
+  const Bytes module = build::build_module(sweep_song());
+  const auto pack_ice = [](std::size_t size) {
+    Bytes bytes = random_bytes(size, 41);
+    const std::string end("\0\0\0\0Ice!", 8);  // no unpacked size: no stream to unpack
+    std::copy(end.begin(), end.end(), bytes.end() - 8);
+    return bytes;
+  };
+  Bytes soundfx = random_bytes(3000, 42);  // 15 sample lengths, then the mark
+  std::fill_n(soundfx.begin(), 60, 0);
+  std::copy_n("SONG", 4, soundfx.begin() + 60);
+  // StarTrekker Packer: title, 31 sample entries of 8 bytes, the order
+  // list's size, 128 pattern offsets, the sample data's offset; one pattern
+  // of 256 cells played twice, then 100 sample bytes.
+  Bytes star_packer(788 + 1024 + 100, 0);
+  std::copy_n("star", 4, star_packer.begin());
+  star_packer[20 + 1] = 50;  // 50 words
+  star_packer[20 + 3] = 64;
+  star_packer[20 + 7] = 1;  // loop of 1 word: none
+  star_packer[269] = 8;     // 2 positions
+  star_packer[786] = 0x04;  // sample data 1024 bytes behind the patterns
+  for (std::size_t i = 788; i < 788 + 1024; i += 4) {
+    star_packer[i] = 0x01;
+    star_packer[i + 1] = 0xAC;  // period 428, sample 0
+  }
+  Bytes stx(3000, 0);
+  std::copy_n("scream kit song", 15, stx.begin());
+  std::copy_n("!Scream!", 8, stx.begin() + 20);
+  std::copy_n("SCRM", 4, stx.begin() + 60);
+
+  std::vector<std::tuple<std::string, Bytes, std::string>> cases = {
+      {"tar", tar_archive(module), refused("is a tar archive; unpack it first!")},
+      {"compress", starting_with("\x1F\x9D\x90", 3000, 43), packed_refusal("compress")},
+      {"LZX", starting_with("LZX\0", 3000, 44), packed_refusal("LZX")},
+      {"ARC", starting_with("\x1A\x08SONG.MOD", 3000, 45), packed_refusal("ARC")},
+      {"Spark", starting_with("\x1A\x88SONG.MOD", 3000, 46), packed_refusal("Spark")},
+      {"ArcFS", starting_with(std::string("Archive\0", 8), 3000, 47), packed_refusal("ArcFS")},
+      {"Pack-Ice 1.1x", pack_ice(3000), packed_refusal("Pack-Ice")},
+      {"Pack-Ice 1.1x, longer than the front", pack_ice(kRecognitionFront + 5000),
+       packed_refusal("Pack-Ice")},
+      {"SoundFX", soundfx, refused("is a SoundFX module, not a ProTracker module!")},
+      {"StarTrekker Packer", star_packer,
+       refused("is a StarTrekker Packer module, not a ProTracker module!")},
+      {"Scream Tracker Music Interface Kit", stx,
+       refused("is a Scream Tracker Music Interface Kit module, not a ProTracker module!")},
+  };
+#if QVL_PROGRAMS_UNPACK
+  const std::string tar_refusal = "SONG.MOD is a tar archive; unpack it first!\n";
+  const Bytes tar = tar_archive(module);
+  cases.emplace_back("tar in gzip", packed_by("gzip -9nc", tar),
+                     std::string(kBanner) + "The source is packed with gzip: Deflate; " +
+                         std::to_string(tar.size()) + " bytes unpacked\n" + tar_refusal);
+  cases.emplace_back("tar in bzip2", packed_by("bzip2 -9c", tar),
+                     std::string(kBanner) + "The source is packed with bz2: bzip2; " +
+                         std::to_string(tar.size()) + " bytes unpacked\n" + tar_refusal);
+#endif
+  for (const auto& [what, file, refusal] : cases) {
+    SCOPED_TRACE(what);
+    const Converted run = convert(file);
+    EXPECT_EQ(run.run.status, 1);
+    EXPECT_EQ(run.run.output, refusal);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "commands/packed_source.h"
 
+#include <csignal>
 #include <optional>
 
 #include "io/helper_process.h"
@@ -37,9 +38,33 @@ std::string failure_of(const HelperRun& run) {
   return said.empty() ? "exit status " + std::to_string(run.status) : said;
 }
 
+// Whether the helper ended by a fault of its own: a bad memory access, an
+// illegal instruction, an arithmetic fault or an abort. The helper does
+// nothing but unpack the one stream, so the stream made the library fail
+// (the lock-down kept the fault inside the helper); a user can act on that
+// only as on a damaged stream. A signal from outside (a kill, a limit) and
+// the lock-down's own (a forbidden system call) say nothing of the stream.
+bool ended_by_fault(int signal) {
+  switch (signal) {
+    case SIGSEGV:
+    case SIGILL:
+    case SIGFPE:
+    case SIGABRT:
+#if defined(SIGBUS)
+    case SIGBUS:
+#endif
+      return true;
+    default:
+      return false;
+  }
+}
+
 // What became of the stream, when the helper ended with one of the statuses
-// that say so; none when it failed in any other way.
+// that say so, or by a fault; none when it failed in any other way.
 std::optional<UnpackStatus> outcome_of(const HelperRun& run) {
+  if (run.started && !run.output_over_limit && ended_by_fault(run.signal)) {
+    return UnpackStatus::damaged;
+  }
   if (!run.started || run.output_over_limit || run.signal != 0) {
     return std::nullopt;
   }

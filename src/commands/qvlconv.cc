@@ -1,5 +1,6 @@
 #include "commands/qvlconv.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,10 +31,14 @@ void say_refused(Report& report, const std::string& input_name, const Recognitio
       return;
     case SourceKind::quarvel:
     case SourceKind::other_format:
+    case SourceKind::contained:  // one layer too deep in packed ones
       report.say("%s is %s, not a ProTracker module!\n", shown.c_str(), source.name);
       return;
     case SourceKind::packed:
       report.say("%s is packed with %s; unpack it first!\n", shown.c_str(), source.name);
+      return;
+    case SourceKind::archived:
+      report.say("%s is %s; unpack it first!\n", shown.c_str(), source.name);
       return;
     case SourceKind::protracker:
     case SourceKind::soundtracker:
@@ -43,10 +48,26 @@ void say_refused(Report& report, const std::string& input_name, const Recognitio
   report.say("%s is not a ProTracker module!\n", shown.c_str());
 }
 
-// A packed source is unpacked and what comes out is taken as a file of
-// those bytes, which may itself be packed (a PowerPacker module in a gzip
-// download): unpacked once more, and no further.
+// A packed source is unpacked, and the module in a ProTracker 3.6 file
+// taken out of it, and what comes out is taken as a file of those bytes,
+// which may itself be packed (a PowerPacker module in a gzip download):
+// unpacked once more, and no further.
 constexpr int kUnpackRounds = 2;
+
+bool holds_a_source(const Conversion& conversion) {
+  return conversion.outcome == Outcome::refused &&
+         (conversion.source.kind == SourceKind::packed ||
+          conversion.source.kind == SourceKind::contained);
+}
+
+// The module chunk's bytes, as far as held has them.
+std::vector<std::uint8_t> contained_bytes(const std::vector<std::uint8_t>& held,
+                                          const ByteRange& range) {
+  const std::size_t start = std::min<std::uint64_t>(range.offset, held.size());
+  const std::size_t end = std::min<std::uint64_t>(range.offset + range.size, held.size());
+  return {held.begin() + static_cast<std::ptrdiff_t>(start),
+          held.begin() + static_cast<std::ptrdiff_t>(end)};
+}
 
 // The whole of a source that recognition found packed, up to one byte more
 // than any packed file: a file from its start, as recognition consumed
@@ -115,27 +136,47 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   // one unpacks to is converted into the same output. held is the source as
   // far as it is in memory: packed, then unpacked.
   std::vector<std::uint8_t> held;
-  std::optional<InputStream> unpacked_input;
-  for (int round = 0; round < kUnpackRounds && conversion.outcome == Outcome::refused &&
-                      conversion.source.kind == SourceKind::packed;
-       ++round) {
-    if (round == 0) {
-      // streamed_input is not read again.
-      held = read_packed_source(file_input, std::move(streamed), source.regular_size.has_value());
-      if (file_input.error() != 0) {
-        report.say("Can't read %s!\n", shown_name(input_name).c_str());
-        return kStatusRefused;
-      }
-    }
-    UnpackedSource unpacked = unpack_source(held, input_name, conversion.source.name, report);
-    if (unpacked.outcome == SourceUnpacking::refused) {
+  bool held_read = false;
+  const auto read_held = [&]() {
+    // streamed_input is not read again.
+    held = read_packed_source(file_input, std::move(streamed), source.regular_size.has_value());
+    held_read = true;
+    return file_input.error() == 0;
+  };
+  // A packer that marks the end of what it packed: recognition saw only the
+  // front of a longer source; the whole of it is looked at once more.
+  if (conversion.outcome == Outcome::refused &&
+      conversion.source.kind == SourceKind::not_a_module && source_size > kRecognitionFront &&
+      source_size <= kLargestPackedSize) {
+    if (!read_held()) {
+      report.say("Can't read %s!\n", shown_name(input_name).c_str());
       return kStatusRefused;
     }
-    if (unpacked.outcome == SourceUnpacking::not_packed) {
-      break;  // a packer the library does not know: refused by its name below
+    conversion.source = recognise_source(held, held.size());
+  }
+  std::optional<InputStream> unpacked_input;
+  for (int round = 0; round < kUnpackRounds && holds_a_source(conversion); ++round) {
+    if (!held_read && !read_held()) {
+      report.say("Can't read %s!\n", shown_name(input_name).c_str());
+      return kStatusRefused;
+    }
+    std::vector<std::uint8_t> inner;
+    if (conversion.source.kind == SourceKind::contained) {
+      inner = contained_bytes(held, conversion.source.contained);
+      report.say("The source is %s; the module in it has %zu bytes\n", conversion.source.name,
+                 inner.size());
+    } else {
+      UnpackedSource unpacked = unpack_source(held, input_name, conversion.source.name, report);
+      if (unpacked.outcome == SourceUnpacking::refused) {
+        return kStatusRefused;
+      }
+      if (unpacked.outcome == SourceUnpacking::not_packed) {
+        break;  // a packer the library does not know: refused by its name below
+      }
+      inner = std::move(unpacked.bytes);
     }
     unpacked_input.reset();
-    held = std::move(unpacked.bytes);
+    held = std::move(inner);
     unpacked_input.emplace(std::span<const std::uint8_t>(held));
     conversion = convert_module(*unpacked_input, output, held.size(), report);
   }

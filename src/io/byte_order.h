@@ -13,6 +13,12 @@ inline std::uint16_t decode_be16(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
 }
 
+// The size fields of IFF chunks (and of module packers' tables) are
+// big-endian longwords.
+inline std::uint32_t decode_be32(const std::uint8_t* bytes) {
+  return (std::uint32_t{decode_be16(bytes)} << 16) | decode_be16(bytes + 2);
+}
+
 inline std::uint16_t decode_le16(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }

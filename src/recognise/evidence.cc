@@ -167,34 +167,45 @@ std::size_t count_foreign_cells(std::span<const std::uint8_t> patterns) {
   return foreign;
 }
 
-// Some cell has a period, and at least half of the (first kCellsJudged)
-// cells that are not empty read as notes: no period or one near a note's, and no sample number or
-// that of a sample with bytes.
-bool cells_read_as_notes(std::span<const std::uint8_t> patterns, const SourceHeader& header) {
+// What the first kCellsJudged cells that are not empty read as. A note is
+// a cell with no period or one near a note's; a readable cell is a note
+// with no sample number or that of a sample with bytes.
+struct CellCounts {
+  std::size_t filled = 0;
+  std::size_t periods = 0;
+  std::size_t readable = 0;
+  std::size_t not_notes = 0;
+};
+
+CellCounts count_cells(std::span<const std::uint8_t> patterns, const SourceHeader& header) {
   std::array<bool, kPatternNumberCount> known_sample{};  // indexed by a cell's sample byte
   known_sample[0] = true;
   for (std::size_t i = 0; i < kSampleCount; ++i) {
     known_sample[i + 1] = header.samples[i].length != 0;
   }
-  std::size_t filled = 0;
-  std::size_t notes = 0;
-  std::size_t readable = 0;
-  for (std::size_t at = 0; at + kCellSize <= patterns.size() && filled < kCellsJudged;
+  CellCounts counts;
+  for (std::size_t at = 0; at + kCellSize <= patterns.size() && counts.filled < kCellsJudged;
        at += kCellSize) {
     const std::uint8_t* cell = patterns.data() + at;
     const std::uint16_t period = cell_period(cell);
-    const bool empty = (cell[0] | cell[1] | cell[2] | cell[3]) == 0;
-    filled += empty ? 0 : 1;
-    notes += period != 0 ? 1 : 0;
+    if ((cell[0] | cell[1] | cell[2] | cell[3]) == 0) {
+      continue;
+    }
     const bool note = period == 0 || kNearFinetunedPeriod[period];
-    readable += (!empty && note && known_sample[cell_sample(cell)]) ? 1 : 0;
+    ++counts.filled;
+    counts.periods += period != 0 ? 1 : 0;
+    counts.readable += (note && known_sample[cell_sample(cell)]) ? 1 : 0;
+    counts.not_notes += note ? 0 : 1;
   }
-  return notes != 0 && 2 * readable >= filled;
+  return counts;
 }
 
 }  // namespace
 
 Weight weigh(const Evidence& evidence) {
+  if (evidence.foreign_cells) {
+    return Weight::none;
+  }
   const int strong =
       int{evidence.samples} + int{evidence.orders} + int{evidence.size} + int{evidence.cells};
   if (strong == 4) {
@@ -264,8 +275,12 @@ Evidence protracker_evidence(std::span<const std::uint8_t> front, std::uint64_t 
   evidence.orders = plays_positions(header) && names_stored_patterns(header);
   evidence.size = size_fits(header, file_size);
   const auto patterns = stored_pattern_bytes(front, header);
-  evidence.cells = cells_read_as_notes(
+  const CellCounts cells = count_cells(
       patterns.first(std::min(patterns.size(), kPatternsJudged * kPatternSize)), header);
+  // Some cell has a period, and at least half of the cells read as notes.
+  evidence.cells = cells.periods != 0 && 2 * cells.readable >= cells.filled;
+  // More than half of them are not notes at all.
+  evidence.foreign_cells = 2 * cells.not_notes > cells.filled;
   return evidence;
 }
 

@@ -26,10 +26,14 @@ struct Evidence {
   bool cells = false;    // the stored patterns' cells read as notes
   // Weak evidence.
   bool text = false;  // there is a title or a name, and all of them are printable text
+  // Evidence against: most of the stored patterns' cells are not notes, as
+  // in a file that keeps a module's header and stores its patterns in
+  // another way. It outweighs every witness.
+  bool foreign_cells = false;
 };
 
 enum class Weight {
-  none,     // fewer than two strong witnesses, or two without the text
+  none,     // cells that are not notes, fewer than two strong witnesses, or two without the text
   likely,   // three strong witnesses, or two and the text
   certain,  // all four strong witnesses
 };

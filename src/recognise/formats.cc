@@ -10,6 +10,8 @@ using namespace std::string_view_literals;
 
 constexpr MarkKind kFormat = MarkKind::format;
 constexpr MarkKind kPacker = MarkKind::packer;
+constexpr MarkKind kArchive = MarkKind::archive;
+constexpr MarkStrength kOutweighsEvidence = MarkStrength::outweighs_evidence;
 constexpr MarkStrength kNamesOnly = MarkStrength::names_only;
 
 // Each line: the mark, its offset, the name, and where the mark comes from.
@@ -26,7 +28,15 @@ constexpr FormatMark kMarks[] = {
     {"MMD1"sv, 0, "an OctaMED module", kFormat},
     {"MMD2"sv, 0, "an OctaMED module", kFormat},
     {"MMD3"sv, 0, "an OctaMED module", kFormat},
-    {"MTM\x10"sv, 0, "a MultiTracker module", kFormat},             // "MTM" and version byte 1.0
+    {"MTM\x10"sv, 0, "a MultiTracker module", kFormat},  // "MTM" and version byte 1.0
+    // .stx: a Scream Tracker 2 header's tracker name, then its own mark where
+    // a Scream Tracker 3 module has its own; tried before the .stm marks.
+    {"!Scream!????????????????????????????????"
+     "SCRM"sv,
+     20, "a Scream Tracker Music Interface Kit module", kFormat},
+    {"BMOD2STM????????????????????????????????"
+     "SCRM"sv,
+     20, "a Scream Tracker Music Interface Kit module", kFormat},
     {"!Scream!"sv, 20, "a Scream Tracker 2 module", kFormat},       // .stm: tracker behind title
     {"BMOD2STM"sv, 20, "a Scream Tracker 2 module", kFormat},       // .stm of the converter
     {"FAR\xFE"sv, 0, "a Farandole module", kFormat},                // .far
@@ -53,6 +63,19 @@ constexpr FormatMark kMarks[] = {
     {"if"sv, 0, "a Composer 669 module", kFormat, kNamesOnly},        // .669
     {"JN"sv, 0, "a Composer 669 module", kFormat, kNamesOnly},        // .669 of UNIS 669
     {"MO3"sv, 0, "an MO3 module", kFormat, kNamesOnly},               // MO3, then a version byte
+    // SoundFX: behind the 15 sample lengths (longwords), or the 31 of 2.0.
+    {"SONG"sv, 60, "a SoundFX module", kFormat, kNamesOnly},
+    {"SO31"sv, 124, "a SoundFX module", kFormat, kNamesOnly},
+
+    // Trackers and module packers that keep a 31-sample header and store
+    // their patterns in another way. Soundtracker 2.6 and Ice Tracker mark
+    // the file behind their table of 128 × 4 track numbers, which stands
+    // where a module's order table and first cells would.
+    {"MTN\x00"sv, 1464, "a Soundtracker 2.6 module", kFormat, kOutweighsEvidence},
+    {"IT10"sv, 1464, "an Ice Tracker module", kFormat, kOutweighsEvidence},
+    {"SNT."sv, 1080, "a ProRunner 1 module", kFormat, kOutweighsEvidence},  // note numbers
+    {"HRT!"sv, 1080, "a Hornet Packer module", kFormat, kOutweighsEvidence},
+    {"WN"sv, 1080, "a Wanton Packer module", kFormat, kNamesOnly},  // note numbers
 
     // Sounds, images, documents and programs.
     {"RIFF????WAVE"sv, 0, "a WAVE sound", kFormat},               // RIFF: size, then the form
@@ -96,20 +119,50 @@ constexpr FormatMark kMarks[] = {
     {"IMP!"sv, 0, "Imploder", kPacker},                    // Amiga Imploder data file
     {"RNC\x01"sv, 0, "Rob Northen Compression", kPacker},  // its two methods
     {"RNC\x02"sv, 0, "Rob Northen Compression", kPacker},
+    {"Archive\x00"sv, 0, "ArcFS", kPacker},              // Acorn ArcFS archive header
+    {"ustar"sv, 257, "a tar archive", kArchive},         // POSIX and GNU tar, behind the first name
     {"\x1F\x8B\x08"sv, 0, "gzip", kPacker, kNamesOnly},  // gzip with deflate
+    {"\x1F\x9D"sv, 0, "compress", kPacker, kNamesOnly},  // Unix compress (.Z)
+    {"LZX"sv, 0, "LZX", kPacker, kNamesOnly},            // Amiga LZX archive
+    // ARC and Spark: a marker byte, then the method of the first entry;
+    // Spark sets the top bit of it. The methods that their packers write.
+    {"\x1A\x02"sv, 0, "ARC", kPacker, kNamesOnly},  // stored
+    {"\x1A\x03"sv, 0, "ARC", kPacker, kNamesOnly},  // packed
+    {"\x1A\x04"sv, 0, "ARC", kPacker, kNamesOnly},  // squeezed
+    {"\x1A\x08"sv, 0, "ARC", kPacker, kNamesOnly},  // crunched
+    {"\x1A\x09"sv, 0, "ARC", kPacker, kNamesOnly},  // squashed
+    {"\x1A\x82"sv, 0, "Spark", kPacker, kNamesOnly},
+    {"\x1A\x83"sv, 0, "Spark", kPacker, kNamesOnly},
+    {"\x1A\x84"sv, 0, "Spark", kPacker, kNamesOnly},
+    {"\x1A\x88"sv, 0, "Spark", kPacker, kNamesOnly},
+    {"\x1A\x89"sv, 0, "Spark", kPacker, kNamesOnly},
+    {"\x1A\xFF"sv, 0, "Spark", kPacker, kNamesOnly},
 };
 
-bool holds_mark(std::span<const std::uint8_t> front, const FormatMark& entry) {
-  if (front.size() < entry.offset || front.size() - entry.offset < entry.mark.size()) {
+// Marks at the end of a file; offset counts back from its end to the
+// mark's first byte.
+constexpr FormatMark kTrailingMarks[] = {
+    // Pack-Ice 1.1x writes its header behind the packed data, which it
+    // unpacks from the end: the unpacked size, then the mark.
+    {"Ice!"sv, 4, "Pack-Ice", kPacker},
+};
+
+bool holds_mark_at(std::span<const std::uint8_t> bytes, std::size_t offset,
+                   const FormatMark& entry) {
+  if (bytes.size() < offset || bytes.size() - offset < entry.mark.size()) {
     return false;
   }
-  const std::uint8_t* at = front.data() + entry.offset;
+  const std::uint8_t* at = bytes.data() + offset;
   for (std::size_t i = 0; i < entry.mark.size(); ++i) {
     if (entry.mark[i] != kAnyByte && static_cast<std::uint8_t>(entry.mark[i]) != at[i]) {
       return false;
     }
   }
   return true;
+}
+
+bool holds_mark(std::span<const std::uint8_t> front, const FormatMark& entry) {
+  return holds_mark_at(front, entry.offset, entry);
 }
 
 }  // namespace
@@ -122,6 +175,15 @@ const FormatMark* find_format_mark(std::span<const std::uint8_t> front, MarkStre
         return entry.strength == strength && holds_mark(front, entry);
       });
   return found == std::end(kMarks) ? nullptr : found;
+}
+
+const FormatMark* find_trailing_mark(std::span<const std::uint8_t> file) {
+  const auto* found = std::find_if(std::begin(kTrailingMarks), std::end(kTrailingMarks),
+                                   [&](const FormatMark& entry) {
+                                     return file.size() >= entry.offset &&
+                                            holds_mark_at(file, file.size() - entry.offset, entry);
+                                   });
+  return found == std::end(kTrailingMarks) ? nullptr : found;
 }
 
 }  // namespace qvl

@@ -13,13 +13,19 @@
 namespace qvl {
 
 enum class MarkKind {
-  format,  // a file of another format: a module of another tracker, a sound, a program
-  packer,  // a file packed or archived by a packer, which may hold a module
+  format,   // a file of another format: a module of another tracker, a sound, a program
+  packer,   // a file packed or archived by a packer, which may hold a module
+  archive,  // an archive that stores its files as they are (a tar archive)
 };
 
 enum class MarkStrength {
   // The mark alone decides: no module has these bytes there.
   decides,
+  // Bytes where a 31-sample module has its signature or the cells of its
+  // first pattern, written there by a tracker or a module packer of
+  // another layout: the file is not taken for a module on its evidence, and
+  // the mark names it when no later step takes it.
+  outweighs_evidence,
   // Two or three bytes, or a word that a module's title may begin with:
   // the mark names the file only when it reads as no module either.
   names_only,
@@ -43,5 +49,10 @@ std::span<const FormatMark> format_marks();
 // start of the file, and a mark counts only where front is long enough to
 // hold it. Null when there is none.
 const FormatMark* find_format_mark(std::span<const std::uint8_t> front, MarkStrength strength);
+
+// The mark that a packer writes at the very end of what it packed (where
+// it began to unpack from), when file holds the whole file; null when
+// there is none.
+const FormatMark* find_trailing_mark(std::span<const std::uint8_t> file);
 
 }  // namespace qvl

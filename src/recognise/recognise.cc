@@ -1,5 +1,6 @@
 #include "recognise/recognise.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -7,15 +8,52 @@
 #include "quarvel/layout.h"
 #include "quarvel/module.h"
 #include "recognise/formats.h"
+#include "recognise/layouts.h"
 
 namespace qvl {
 namespace {
 
 // Mod's Grave writes its 8-channel modules (.wow files) under ProTracker's
-// own mark; players tell one by its size, which fits 8 channels exactly
-// and 4 not.
+// own mark. It converts them from Composer 669 modules, which have neither
+// a restart position nor sample volumes or finetunes, so its restart byte
+// is 0 and every sample that has bytes has finetune 0 and volume 64; and
+// its size fits 8 channels, sometimes with one byte more (a module's size
+// is even, so players round an odd one down), and 4 not.
+// ProTracker writes restart byte 127, and its songs' samples seldom all
+// play at full volume.
 constexpr std::array<std::uint8_t, kSignatureSize> kModsGraveMark = {'M', '.', 'K', '.'};
 constexpr SourceLayout kModsGraveLayout{.channels = 8, .pattern_offset = kSourceHeaderSize};
+constexpr std::uint8_t kModsGraveRestart = 0;
+constexpr std::uint64_t kModsGraveTrailer = 1;  // bytes behind the last sample, at most
+
+// The 669 module's samples, as Mod's Grave gives them: full volume, no finetune.
+bool has_converted_samples(const SourceHeader& header) {
+  return std::all_of(header.samples.begin(), header.samples.end(), [](const SampleHeader& s) {
+    return s.length == 0 || (s.finetune == 0 && s.volume == kHighestVolume);
+  });
+}
+
+// The file is as long as a module of layout with header's samples and
+// patterns 0 to the highest played or the highest stored pattern would
+// be, or up to kModsGraveTrailer bytes longer.
+bool fits_with_trailer(const SourceHeader& header, const SourceLayout& layout,
+                       std::uint64_t file_size) {
+  const std::uint64_t samples = total_sample_length(header);
+  for (const std::uint8_t highest : {find_highest_pattern(header.orders, header.song_length),
+                                     find_highest_stored_pattern(header.orders)}) {
+    const std::uint64_t size = module_size(layout, highest, samples);
+    if (file_size >= size && file_size - size <= kModsGraveTrailer) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_mods_grave_module(const SourceHeader& header, std::uint64_t file_size) {
+  return header.signature == kModsGraveMark && header.restart == kModsGraveRestart &&
+         has_converted_samples(header) && fits_with_trailer(header, kModsGraveLayout, file_size) &&
+         !has_exact_size(header, header.layout, file_size);
+}
 
 Recognition named(SourceKind kind, const char* name) {
   Recognition recognition;
@@ -25,8 +63,28 @@ Recognition named(SourceKind kind, const char* name) {
 }
 
 Recognition named(const FormatMark& mark) {
-  return named(mark.kind == MarkKind::packer ? SourceKind::packed : SourceKind::other_format,
-               mark.name);
+  switch (mark.kind) {
+    case MarkKind::packer:
+      return named(SourceKind::packed, mark.name);
+    case MarkKind::archive:
+      return named(SourceKind::archived, mark.name);
+    case MarkKind::format:
+      break;
+  }
+  return named(SourceKind::other_format, mark.name);
+}
+
+// A ProTracker 3.6 file whose module chunk is found: the module is what it
+// holds.
+std::optional<Recognition> protracker_36_file(std::span<const std::uint8_t> front,
+                                              std::uint64_t file_size) {
+  const std::optional<ByteRange> chunk = find_module_chunk(front, file_size);
+  if (!chunk.has_value()) {
+    return std::nullopt;
+  }
+  Recognition recognition = named(SourceKind::contained, "a ProTracker 3.6 IFF file");
+  recognition.contained = *chunk;
+  return recognition;
 }
 
 Recognition module_of(SourceKind kind, const SourceHeader& header) {
@@ -49,8 +107,7 @@ Recognition by_signature(const SourceHeader& header, const SignatureInfo& signat
   if (signature.kind == SignatureKind::other_channels) {
     return other_channels(signature.layout.channels);
   }
-  if (header.signature == kModsGraveMark && has_exact_size(header, kModsGraveLayout, file_size) &&
-      !has_exact_size(header, header.layout, file_size)) {
+  if (is_mods_grave_module(header, file_size)) {
     return other_channels(kModsGraveLayout.channels);
   }
   Recognition recognition = module_of(SourceKind::protracker, header);
@@ -90,18 +147,36 @@ Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t 
   if (is_quarvel_module(front, file_size)) {
     return named(SourceKind::quarvel, "a Quarvel module");
   }
+  if (const std::optional<Recognition> contained = protracker_36_file(front, file_size)) {
+    return *contained;
+  }
   if (const FormatMark* mark = find_format_mark(front, MarkStrength::decides)) {
     return named(*mark);
   }
-  SourceHeader fifteen;
-  if (weigh(soundtracker_evidence(front, file_size, fifteen)) == Weight::certain) {
-    return soundtracker_module(front, fifteen);
+  const FormatMark* other_layout = find_format_mark(front, MarkStrength::outweighs_evidence);
+  if (other_layout == nullptr) {
+    SourceHeader fifteen;
+    if (weigh(soundtracker_evidence(front, file_size, fifteen)) == Weight::certain) {
+      return soundtracker_module(front, fifteen);
+    }
+    if (as_31 && weigh(protracker_evidence(front, file_size, *as_31)) != Weight::none) {
+      return module_of(SourceKind::protracker, *as_31);
+    }
   }
-  if (as_31 && weigh(protracker_evidence(front, file_size, *as_31)) != Weight::none) {
-    return module_of(SourceKind::protracker, *as_31);
+  if (other_layout != nullptr) {
+    return named(*other_layout);
   }
   if (const FormatMark* mark = find_format_mark(front, MarkStrength::names_only)) {
     return named(*mark);
+  }
+  if (const char* layout = find_named_layout(front, file_size)) {
+    return named(SourceKind::other_format, layout);
+  }
+  if (front.size() >= file_size) {
+    const auto whole = front.first(static_cast<std::size_t>(file_size));
+    if (const FormatMark* mark = find_trailing_mark(whole)) {
+      return named(*mark);
+    }
   }
   return {};
 }

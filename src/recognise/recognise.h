@@ -10,11 +10,16 @@
 //   1. a signature at 1080 that ProTracker's table knows: a 31-sample
 //      module of its layout (of another channel count: refused);
 //   2. a Quarvel module, by its own checker;
-//   3. a mark of another format or of a packer that decides alone;
+//   3. a ProTracker 3.6 file, by its module chunk; a mark of another format
+//      or of a packer that decides alone;
 //   4. a 15-sample module, when every strong witness says so;
 //   5. a 31-sample module of 4 channels, when the evidence makes it likely;
-//   6. a mark that only names a file that reads as no module;
-//   7. not a module.
+//   (4 and 5 not where a mark of another layout outweighs the evidence)
+//   6. a mark that outweighs the evidence, then one that only names a file
+//      that reads as no module, then a format without a mark that its own
+//      structure names (recognise/layouts.h);
+//   7. a packer's mark at the end of the file, when front holds all of it;
+//   8. not a module.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +29,7 @@
 #include "protracker/header.h"
 #include "protracker/soundtracker.h"
 #include "recognise/evidence.h"
+#include "recognise/iff.h"
 
 namespace qvl {
 
@@ -33,7 +39,9 @@ enum class SourceKind {
   other_channels,  // a 31-sample module of more channels than a target has, or none
   quarvel,         // a Quarvel module: what the converter makes, not what it takes
   other_format,    // a file of another format, by its mark
+  contained,       // a module inside a file of another kind (ProTracker 3.6): see contained
   packed,          // a file packed or archived, by its packer's mark
+  archived,        // a file in an archive that stores files as they are (tar), by its mark
   not_a_module,    // none of these
 };
 
@@ -45,8 +53,9 @@ struct Recognition {
   bool known_signature = false;     // protracker: false when taken on the evidence alone
   SoundtrackerModule soundtracker;  // soundtracker: the dialect and the tempo byte
   std::size_t channels = 0;         // other_channels
-  // quarvel and other_format: the format with its article ("a FastTracker 2
-  // module"); packed: the packer ("PowerPacker").
+  ByteRange contained;              // contained: where the module's bytes stand
+  // quarvel, other_format, contained and archived: the format with its
+  // article ("a FastTracker 2 module"); packed: the packer ("PowerPacker").
   const char* name = "";
 };
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "largest_module.h"
 #include "recognise/evidence.h"
 #include "recognise/formats.h"
+#include "recognise/iff.h"
 
 namespace qvl {
 namespace {
@@ -27,10 +29,14 @@ TEST(Evidence, StrongWitnessesDecideAndTheTextBreaksATie) {
       {{true, false, true, false, false}, Weight::none},
       {{false, false, false, true, true}, Weight::none},
       {{false, false, false, false, true}, Weight::none},
+      // Cells that are not notes outweigh every witness.
+      {{true, true, true, true, true, true}, Weight::none},
+      {{true, true, true, false, true, true}, Weight::none},
   };
   for (const auto& c : cases) {
     const Evidence& e = c.evidence;
-    EXPECT_EQ(weigh(e), c.want) << e.samples << e.orders << e.size << e.cells << e.text;
+    EXPECT_EQ(weigh(e), c.want) << e.samples << e.orders << e.size << e.cells << e.text
+                                << e.foreign_cells;
   }
 }
 
@@ -61,10 +67,61 @@ TEST(FormatMarks, CountWhereTheFileHoldsThemWhole) {
       {bytes_with(10, 2, "-lh5-"sv), MarkStrength::decides, "LHA"},
       {bytes_with(2, 0, "if"sv), MarkStrength::decides, ""},
       {bytes_with(2, 0, "if"sv), MarkStrength::names_only, "a Composer 669 module"},
+      {bytes_with(1468, 1464, "IT10"sv), MarkStrength::outweighs_evidence, "an Ice Tracker module"},
+      {bytes_with(1468, 1464, "IT10"sv), MarkStrength::names_only, ""},
+      {bytes_with(1467, 1464, "IT10"sv), MarkStrength::outweighs_evidence, ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(mark_name(c.front, c.strength), c.want)
         << std::string_view(reinterpret_cast<const char*>(c.front.data()), c.front.size());
+  }
+}
+
+// Pack-Ice 1.1x's mark counts as the file's last 4 bytes only.
+TEST(FormatMarks, TrailingMarksCountAtTheVeryEnd) {
+  const struct {
+    std::vector<std::uint8_t> file;
+    std::string_view want;
+  } cases[] = {
+      {bytes_with(100, 96, "Ice!"sv), "Pack-Ice"},
+      {bytes_with(4, 0, "Ice!"sv), "Pack-Ice"},
+      {bytes_with(101, 96, "Ice!"sv), ""},
+      {bytes_with(3, 0, "Ice"sv), ""},
+  };
+  for (const auto& c : cases) {
+    const FormatMark* mark = find_trailing_mark(c.file);
+    EXPECT_EQ(mark == nullptr ? "" : mark->name, c.want) << c.file.size();
+  }
+}
+
+// The ProTracker 3.6 chunks: each size counts its chunk's header, the
+// first one's also the form type.
+TEST(ProTracker36, TheModuleChunkIsFoundBehindTheOthers) {
+  const auto form = [](std::uint8_t vers_size, std::string_view second) {
+    std::vector<std::uint8_t> bytes = bytes_with(38, 0, "FORM\0\0\0\0MODLVERS\0\0\0"sv);
+    bytes[19] = vers_size;
+    bytes.resize(30, 0);
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    return bytes;
+  };
+  const struct {
+    std::vector<std::uint8_t> front;
+    std::uint64_t file_size;
+    std::optional<ByteRange> want;
+  } cases[] = {
+      {form(22, "PTDT\0\0\0\x6C"sv), 200, ByteRange{38, 100}},
+      {form(22, "PTDT\0\0\0\x6C"sv), 88, ByteRange{38, 50}},  // cut short
+      {form(22, "CMNT\0\0\0\x6C"sv), 200, std::nullopt},      // no module chunk in the front
+      {form(11, "PTDT\0\0\0\x6C"sv), 200, std::nullopt},      // a size shorter than its header
+      {form(20, "PTDT\0\0\0\x6C"sv), 200, std::nullopt},      // the chunk is not where it says
+  };
+  for (const auto& c : cases) {
+    const std::optional<ByteRange> found = find_module_chunk(c.front, c.file_size);
+    ASSERT_EQ(found.has_value(), c.want.has_value()) << c.file_size;
+    if (found) {
+      EXPECT_EQ(found->offset, c.want->offset);
+      EXPECT_EQ(found->size, c.want->size);
+    }
   }
 }
 
