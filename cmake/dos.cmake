@@ -25,6 +25,10 @@ set(CMAKE_ASM_FLAGS_INIT "-m16")
 
 set(QVL_DOS ON CACHE BOOL "Build the MS-DOS programs" FORCE)
 # The linker script is given by the project's CMakeLists.txt, which knows
-# where it is: <LINK_FLAGS> carries it.
+# where it is: <LINK_FLAGS> carries it. lld's own binary output places
+# sections by their addresses, not where they load, and the code and the
+# data segment overlap in addresses: the ELF file is made a plain image by
+# llvm-objcopy, which places them where they load.
 set(CMAKE_CXX_LINK_EXECUTABLE
-  "ld.lld --oformat=binary --gc-sections <LINK_FLAGS> <OBJECTS> <LINK_LIBRARIES> -o <TARGET>")
+  "ld.lld --gc-sections --no-check-sections <LINK_FLAGS> <OBJECTS> <LINK_LIBRARIES> -o <TARGET>.elf"
+  "llvm-objcopy -O binary <TARGET>.elf <TARGET>")

@@ -18,6 +18,7 @@ extern "C" std::size_t strlen(const char* text) noexcept;
 extern "C" {
 char qvl_dos_command_tail[128];
 std::uint16_t qvl_dos_psp_segment;
+std::uint16_t qvl_dos_code_segment;
 std::uint16_t qvl_dos_memory_top;
 std::uint32_t qvl_dos_base;
 std::uint32_t qvl_dos_xms_entry;
@@ -182,7 +183,7 @@ FILE g_stderr;
 void set_vector(std::uint8_t number, void (*handler)()) {
   DosRegisters regs;
   regs.ax = static_cast<std::uint16_t>(0x2500 | number);
-  regs.ds = static_cast<std::uint16_t>(qvl_dos_base >> 4);
+  regs.ds = qvl_dos_code_segment;
   regs.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(handler));
   qvl_dos_call(&regs);
 }
@@ -351,14 +352,18 @@ extern "C" int fflush(FILE* stream) { return stream != nullptr && (stream->_flag
 
 namespace {
 
+// Long division a bit at a time, with shifts by one only: a shift by a
+// variable count would be a library call too.
 std::uint64_t divide(std::uint64_t dividend, std::uint64_t divisor, std::uint64_t* remainder) {
   std::uint64_t quotient = 0;
   std::uint64_t rest = 0;
-  for (int bit = 63; bit >= 0; --bit) {
-    rest = (rest << 1) | ((dividend >> bit) & 1);
+  for (int bit = 0; bit < 64; ++bit) {
+    rest = (rest << 1) | (dividend >> 63);
+    dividend <<= 1;
+    quotient <<= 1;
     if (rest >= divisor) {
       rest -= divisor;
-      quotient |= std::uint64_t{1} << bit;
+      quotient |= 1;
     }
   }
   if (remainder != nullptr) {

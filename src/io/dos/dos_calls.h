@@ -3,7 +3,8 @@
 // registers, and what the start-up code (start.S) found. Only the DOS
 // halves in io/ include it.
 //
-// Pointers are 32-bit offsets from the program's segment (see exe.ld).
+// Pointers are 32-bit offsets from the program's data segment, function
+// pointers offsets in its code segment (see exe.ld).
 // DOS takes a buffer as a segment and a 16-bit offset, made from the
 // buffer's linear address; it reaches only the first MiB.
 #pragma once
@@ -34,8 +35,9 @@ void qvl_dos_xms(DosRegisters* regs);
 // What start.S found and keeps (runtime_dos.cc defines them).
 extern char qvl_dos_command_tail[128];     // the PSP's bytes from 80h
 extern std::uint16_t qvl_dos_psp_segment;
+extern std::uint16_t qvl_dos_code_segment;
 extern std::uint16_t qvl_dos_memory_top;   // the segment behind the program's memory
-extern std::uint32_t qvl_dos_base;         // the linear address of offset 0
+extern std::uint32_t qvl_dos_base;         // the linear address of data offset 0
 extern std::uint32_t qvl_dos_xms_entry;    // the XMS driver, segment:offset
 extern std::uint32_t qvl_dos_previous_break;  // the int 23h handler before ours
 }

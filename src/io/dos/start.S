@@ -1,16 +1,16 @@
 // Where DOS starts the program: the machine is checked, the segment limits
-// are raised, and the C++ side is entered with every segment register
-// holding the program's own segment.
+// are raised, and the C++ side is entered with DS, ES and SS holding the
+// program's data segment.
 //
-// The memory model (dos/exe.ld): code, variables and the stack lie in the
-// first 64 KiB of the program's segment, where real mode runs code and
-// where clang's 16-bit absolute addresses reach; constants and the heap lie
-// above, reached with 32-bit offsets. Those need "big real mode": data
-// segment limits of 4 GiB, which only a short trip through protected mode
-// sets. Under a V86 monitor (EMM386, QEMM, a Windows DOS box) that trip is
-// impossible, and the program refuses to run. clang emits bswap, so the
-// processor must be a 486 or later; an 8086 or a 286 is told so before any
-// 32-bit instruction runs.
+// The memory model (exe.ld): code in its own segment, the first 64 KiB of
+// which real mode runs; variables and the stack in the first 64 KiB of the
+// data segment, where clang's 16-bit absolute addresses reach; constants
+// and the heap above, reached with 32-bit offsets. Those need "big real
+// mode": data segment limits of 4 GiB, which only a short trip through
+// protected mode sets. Under a V86 monitor (EMM386, QEMM, a Windows DOS
+// box) that trip is impossible, and the program refuses to run. clang emits
+// bswap, so the processor must be a 486 or later; an 8086 or a 286 is told
+// so before any 32-bit instruction runs.
         .code16
         .section .start, "ax"
         .globl _start
@@ -18,6 +18,7 @@ _start:
         // DS and ES hold the PSP. The PSP's word at 2 is the segment just
         // behind the memory DOS gave the program; at 80h lies the command tail.
         mov     %cs, %ax
+        add     $__data_segment, %ax
         cli
         mov     %ax, %ss
         mov     $__stack_top, %sp
@@ -34,8 +35,9 @@ _start:
         mov     %bx, %es
         mov     %es:2, %ax
         mov     %ax, qvl_dos_memory_top
-        mov     %cs, %ax
+        mov     %ds, %ax
         mov     %ax, %es
+        mov     %cs, qvl_dos_code_segment
 
         // An 8086 keeps flag bits 12 to 15 set; a 286 keeps them clear in
         // real mode; a 386 cannot set the alignment-check flag.
@@ -77,7 +79,7 @@ _start:
 
         // Big real mode: the GDT's base is linear, so it is computed from CS.
         xorl    %eax, %eax
-        mov     %cs, %ax
+        mov     %ds, %ax
         shll    $4, %eax
         movl    %eax, qvl_dos_base
         addl    $.Lgdt, %eax
@@ -96,7 +98,7 @@ _start:
         andb    $0xfe, %al
         movl    %eax, %cr0
         jmp     2f
-2:      mov     %cs, %ax
+2:      mov     %ss, %ax
         mov     %ax, %ds
         mov     %ax, %es
         mov     %ax, %fs
@@ -132,6 +134,7 @@ qvl_dos_break_entry:
         push    %ds
         push    %es
         mov     %cs, %ax
+        add     $__data_segment, %ax
         mov     %ax, %ds
         mov     %ax, %es
         cld
@@ -142,7 +145,7 @@ qvl_dos_break_entry:
         popal
         jnz     3f
         iret
-3:      ljmp    *%cs:qvl_dos_previous_break
+3:      ljmp    *%ss:qvl_dos_previous_break
 
 // A critical error (a drive not ready, a write-protected disk): the call
 // fails and the program says so, never "Abort, Retry, Ignore".
@@ -213,4 +216,4 @@ qvl_dos_critical_error_entry:
 
         dos_call qvl_dos_call, int $0x21
         dos_call qvl_dos_multiplex, int $0x2f
-        dos_call qvl_dos_xms, lcallw *%cs:qvl_dos_xms_entry
+        dos_call qvl_dos_xms, lcallw *%ss:qvl_dos_xms_entry
