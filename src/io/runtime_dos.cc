@@ -120,6 +120,7 @@ void release(void* pointer) {
 // module.
 constexpr std::uint16_t kXmsWantedKilobytes = 15 * 1024;
 std::uint16_t g_xms_handle = 0;
+std::uint8_t* g_bounce_buffer = nullptr;
 bool g_xms_held = false;
 
 DosRegisters xms(std::uint16_t ax, std::uint16_t dx = 0) {
@@ -158,6 +159,12 @@ void take_xms_memory() {
   if (locked.ax != 1 || xms(0x0500).ax != 1) {
     return;
   }
+  // DOS reaches XMS memory only through the bounce buffer, in conventional
+  // memory, taken before any XMS memory can be.
+  g_bounce_buffer = static_cast<std::uint8_t*>(allocate(kBounceSize));
+  if (g_bounce_buffer == nullptr) {
+    return;
+  }
   const std::uint32_t linear = (std::uint32_t{locked.dx} << 16) | locked.bx;
   add_region(linear - qvl_dos_base, linear - qvl_dos_base + std::uint32_t{kilobytes} * 1024);
 }
@@ -187,8 +194,6 @@ void set_vector(std::uint8_t number, void (*handler)()) {
   regs.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(handler));
   qvl_dos_call(&regs);
 }
-
-std::uint8_t* g_bounce_buffer = nullptr;
 
 }  // namespace
 
@@ -238,10 +243,6 @@ extern "C" [[noreturn]] void qvl_dos_start() {
   set_vector(0x24, qvl_dos_critical_error_entry);
   const auto image_end = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(__image_end));
   add_region(image_end, std::uint32_t{qvl_dos_memory_top} * 16 - qvl_dos_base);
-  g_bounce_buffer = static_cast<std::uint8_t*>(allocate(kBounceSize));
-  if (g_bounce_buffer == nullptr) {
-    cannot_run(kNotEnoughMemory);
-  }
   take_xms_memory();
   for (Constructor* constructor = __init_array_start; constructor != __init_array_end;
        ++constructor) {

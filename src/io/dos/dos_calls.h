@@ -71,7 +71,8 @@ inline DosRegisters call(DosRegisters regs) {
 [[noreturn]] void exit_program(int status);
 
 // A buffer in conventional memory, taken before any XMS memory, through
-// which DOS reads into and writes from memory above 1 MiB.
+// which DOS reads into and writes from memory above 1 MiB; none without
+// XMS memory.
 inline constexpr std::size_t kBounceSize = 32 * 1024;
 std::uint8_t* bounce_buffer();
 

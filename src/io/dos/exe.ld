@@ -24,9 +24,11 @@ ENTRY(_start)
 
 HEADER_SIZE = 32;
 MIN_STACK = 0x8000;
-/* The heap the program needs beyond the image in conventional memory:
-   the two stream buffers and the bounce buffer for XMS memory. */
-MIN_HEAP = 0x48000;
+/* The conventional memory that a run needs beyond the image at least: the
+   bounce buffer for XMS memory, and some. Without XMS memory a conversion
+   needs about 300 KB more (the two stream buffers), and a program that
+   does not get it says so. */
+MIN_HEAP = 0xc000;
 DATA_START = 0x10;
 
 SECTIONS
