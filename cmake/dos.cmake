@@ -1,4 +1,5 @@
-# Builds the MS-DOS programs with Debian's clang and lld: real-mode .EXEs
+# Builds the MS-DOS programs with Debian's clang, lld and llvm-objcopy
+# (package llvm): real-mode .EXEs
 # of 32-bit code (-m16), linked by the project's own linker script, which
 # writes the MZ header (src/io/dos/exe.ld), with no C or C++ library but the
 # headers: the runtime the programs need is in src/io/*_dos.cc. The 32-bit
@@ -29,6 +30,7 @@ set(QVL_DOS ON CACHE BOOL "Build the MS-DOS programs" FORCE)
 # sections by their addresses, not where they load, and the code and the
 # data segment overlap in addresses: the ELF file is made a plain image by
 # llvm-objcopy, which places them where they load.
+find_program(QVL_LLVM_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 REQUIRED)
 set(CMAKE_CXX_LINK_EXECUTABLE
   "ld.lld --gc-sections --no-check-sections <LINK_FLAGS> <OBJECTS> <LINK_LIBRARIES> -o <TARGET>.elf"
-  "llvm-objcopy -O binary <TARGET>.elf <TARGET>")
+  "${QVL_LLVM_OBJCOPY} -O binary <TARGET>.elf <TARGET>")
