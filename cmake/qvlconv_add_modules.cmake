@@ -8,8 +8,10 @@
 # qvlconv's message in the build's output.
 #
 # Each target is named as qvlconv names it: the module's base name up to its
-# first '.', with ".qvl". A name without a '.' stands for NAME.mod, as it
-# does on qvlconv's command line.
+# first '.', with ".qvl"; a base name that starts with a format's prefix
+# ("mod.", "P61.", in any letter case) and has a name behind it is taken from
+# behind the prefix. A name without a '.' stands for NAME.mod, as it does on
+# qvlconv's command line.
 function(qvlconv_add_modules target outdir)
   if(ARGC LESS 3)
     message(FATAL_ERROR "qvlconv_add_modules(${target} ${outdir}): no modules named")
@@ -28,7 +30,24 @@ function(qvlconv_add_modules target outdir)
       set(stem "${base}")
       string(APPEND module ".mod")
     else()
-      string(SUBSTRING "${base}" 0 ${dot} stem)
+      # The prefixes are those of qvlconv's own list, which the package
+      # configuration holds (QVLCONV_NAME_PREFIXES, upper case).
+      set(song "${base}")
+      string(SUBSTRING "${base}" 0 ${dot} prefix)
+      string(TOUPPER "${prefix}" prefix)
+      math(EXPR behind "${dot} + 1")
+      string(SUBSTRING "${base}" ${behind} -1 rest)
+      string(TOUPPER "${rest}" upper_rest)
+      if(prefix IN_LIST QVLCONV_NAME_PREFIXES AND NOT rest STREQUAL ""
+         AND NOT rest MATCHES "^[.]" AND NOT upper_rest MATCHES "^(MOD|QVL)$")
+        set(song "${rest}")
+      endif()
+      string(FIND "${song}" "." dot)
+      if(dot EQUAL -1)
+        set(stem "${song}")
+      else()
+        string(SUBSTRING "${song}" 0 ${dot} stem)
+      endif()
     endif()
     set(output "${outdir}/${stem}.qvl")
     if(output IN_LIST outputs)

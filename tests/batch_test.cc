@@ -139,6 +139,32 @@ TEST(Batch, ManualXargsLineOnAnEmptyFolderRunsNothing) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"music", "run.log"}));
 }
 
+TEST(Batch, AmigaNamesGiveATargetEach) {
+  // Named with the format first, as Amiga collections name them: each
+  // names its target from what follows the prefix, none of them "mod.qvl".
+  ScratchDirectory dir;
+  fs::create_directory(dir / "music");
+  const std::vector<std::string> names = {"LexstacyTheme", "sad-song", "loving_is_easy"};
+  const std::vector<std::string> files = {"mod.LexstacyTheme", "MOD.sad-song",
+                                          "mod.loving_is_easy.pp"};
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    build::ModuleSpec spec = tiny_song();
+    spec.title = names[k];
+    write_bytes(dir / "music" / files[k], build::build_module(spec));
+  }
+  ASSERT_TRUE(run_manual_line(dir.path(), manual_line("batch-and-cmake", "-iname 'mod.*'")))
+      << text_of(dir / "run.log");
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    SCOPED_TRACE(files[k]);
+    ScratchDirectory alone;
+    ASSERT_EQ(run_qvlconv({(dir / "music" / files[k]).string()}, alone.path()).status, 0);
+    EXPECT_EQ(alone.entries(), std::vector<std::string>{names[k] + ".qvl"});
+    EXPECT_EQ(read_bytes(dir / (names[k] + ".qvl")), read_bytes(alone / (names[k] + ".qvl")));
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"LexstacyTheme.qvl", "loving_is_easy.qvl",
+                                                     "music", "run.log", "sad-song.qvl"}));
+}
+
 TEST(Batch, ManualLineForAPipeConvertsWhatItDelivers) {
   ScratchDirectory dir;
   const std::vector<std::uint8_t> module = build::build_module(sweep_song());

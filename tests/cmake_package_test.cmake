@@ -60,15 +60,18 @@ foreach(file IN LISTS expected docs)
   endif()
 endforeach()
 
-# Names as qvlconv makes them: "intro.v2.mod" gives intro.qvl, and "theme"
-# stands for theme.mod.
+# Names as qvlconv makes them: "intro.v2.mod" gives intro.qvl, "theme"
+# stands for theme.mod, an Amiga name "MOD.amiga.pp" gives amiga.qvl and
+# "P61.mod" P61.qvl.
 file(COPY_FILE "${EXAMPLE}" "${WORK}/music/example.mod")
 file(COPY_FILE "${EXAMPLE}" "${WORK}/music/intro.v2.mod")
 file(COPY_FILE "${EXAMPLE}" "${WORK}/music/theme.mod")
+file(COPY_FILE "${EXAMPLE}" "${WORK}/music/MOD.amiga.pp")
+file(COPY_FILE "${EXAMPLE}" "${WORK}/music/P61.mod")
 must("${MAKE_LARGEST}" "${WORK}/music/big.mod")
 set(modules "${WORK}/music/example.mod" "${WORK}/music/intro.v2.mod" "${WORK}/music/theme"
-            "${WORK}/music/big.mod")
-set(targets example intro theme big)
+            "${WORK}/music/MOD.amiga.pp" "${WORK}/music/P61.mod" "${WORK}/music/big.mod")
+set(targets example intro theme amiga P61 big)
 if(UNPACK)
   find_program(GZIP gzip REQUIRED)
   execute_process(COMMAND "${GZIP}" -9nc "${EXAMPLE}" OUTPUT_FILE "${WORK}/music/packed.mod.gz"
@@ -121,7 +124,8 @@ endif()
 # A changed module, and only that one, is converted again.
 file(COPY_FILE "${WORK}/music/big.mod" "${WORK}/music/example.mod")
 must("${CMAKE_COMMAND}" --build "${consumer}")
-if(NOT out MATCHES "Converting example.mod" OR out MATCHES "Converting (intro|theme|big)")
+if(NOT out MATCHES "Converting example.mod" OR
+   out MATCHES "Converting (intro|theme|big|MOD|P61)")
   message(FATAL_ERROR "expected example.mod alone to be converted again:\n${out}")
 endif()
 expect_converted_by_hand(example "${WORK}/music/example.mod")

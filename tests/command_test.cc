@@ -35,10 +35,49 @@ TEST(Command, MissingSourceIsNamedAsOpenedAndTouchesNoTarget) {
     write_bytes(dir / c.target, kOldTarget);
     const RunResult run = run_qvlconv({c.argument}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, std::string(kBanner) + "Can't open " + c.opened + "!\n");
+    EXPECT_EQ(run.output, std::string(kBanner) + "Can't open " + c.opened + "!\n" +
+                              reason_line(Reason::no_such_file));
     EXPECT_EQ(read_bytes(dir / c.target), kOldTarget);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{c.target});
   }
+}
+
+TEST(Command, ANameWithoutADotThatExistsAsTypedIsPointedOut) {
+  // The rule stays: the name gets ".mod". The file the user meant is named,
+  // with what works, also for "./JUHO", which is "./JUHO.mod" as well.
+  const auto module = build::build_module(tiny_song());
+  for (const std::string argument : {"JUHO", "./JUHO"}) {
+    SCOPED_TRACE(argument);
+    ScratchDirectory dir;
+    write_bytes(dir / "JUHO", module);
+    RunResult run = run_qvlconv({argument}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, std::string(kBanner) + "Can't open " + argument + ".mod!\n" +
+                              reason_line(Reason::no_such_file) + argument +
+                              " exists; a name without a dot gets \".mod\": rename it, or link "
+                              "it, as " +
+                              argument + ".mod.\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"JUHO"});
+
+    // As it says: renamed, it converts.
+    fs::rename(dir / "JUHO", dir / "JUHO.mod");
+    run = run_qvlconv({argument}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"JUHO.mod", "JUHO.qvl"}));
+  }
+  // A directory of that name is no file the user meant; and where
+  // JUHO.mod exists but can't be opened, renaming JUHO would replace it.
+  ScratchDirectory dir;
+  fs::create_directory(dir / "JUHO");
+  EXPECT_EQ(run_qvlconv({"JUHO"}, dir.path()).output, std::string(kBanner) +
+                                                           "Can't open JUHO.mod!\n" +
+                                                           reason_line(Reason::no_such_file));
+  fs::remove(dir / "JUHO");
+  write_bytes(dir / "JUHO", module);
+  fs::create_directory(dir / "JUHO.mod");
+  EXPECT_EQ(run_qvlconv({"JUHO"}, dir.path()).output, std::string(kBanner) +
+                                                           "Can't open JUHO.mod!\n" +
+                                                           reason_line(Reason::is_a_directory));
 }
 
 TEST(Command, DirectoryIsNotASource) {
@@ -46,7 +85,8 @@ TEST(Command, DirectoryIsNotASource) {
   fs::create_directory(dir / "songs.mod");
   const RunResult run = run_qvlconv({"songs"}, dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, std::string(kBanner) + "Can't open songs.mod!\n");
+  EXPECT_EQ(run.output,
+            std::string(kBanner) + "Can't open songs.mod!\n" + reason_line(Reason::is_a_directory));
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"songs.mod"});
 }
 
@@ -109,7 +149,9 @@ TEST(Command, DirectoryWhereNothingCanBeCreated) {
   write_bytes(dir / "SONG.MOD", build::build_module(tiny_song()));
   const RunResult run = run_qvlconv({(dir / "SONG.MOD").string()}, "/proc");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, std::string(kBanner) + "Can't open SONG.qvl!\n");
+  // Linux says that no such file can be made there.
+  EXPECT_EQ(run.output,
+            std::string(kBanner) + "Can't open SONG.qvl!\n" + reason_line(Reason::no_such_file));
 }
 
 TEST(Command, DirectoryOfTheTargetsNameIsNotReplaced) {
@@ -118,7 +160,8 @@ TEST(Command, DirectoryOfTheTargetsNameIsNotReplaced) {
   fs::create_directory(dir / "SONG.qvl");
   const RunResult run = run_qvlconv({"SONG.MOD"}, dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, std::string(kBanner) + "Can't open SONG.qvl!\n");
+  EXPECT_EQ(run.output,
+            std::string(kBanner) + "Can't open SONG.qvl!\n" + reason_line(Reason::is_a_directory));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SONG.MOD", "SONG.qvl"}));
 }
 
@@ -128,7 +171,8 @@ TEST(Command, NamesLongerThanTheSystemAllows) {
     const std::string name(length, 'n');
     const RunResult run = run_qvlconv({name}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, std::string(kBanner) + "Can't open " + name + ".mod!\n");
+    EXPECT_EQ(run.output, std::string(kBanner) + "Can't open " + name + ".mod!\n" +
+                              reason_line(Reason::name_too_long));
   }
   // A 251-byte base name with ".mod" fits, and so does its target.
   const std::string fits(251, 'f');
@@ -146,12 +190,13 @@ TEST(Command, NamesLongerThanTheSystemAllows) {
   const auto before = dir.entries();
   run = run_qvlconv({stem + ".m"}, dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, std::string(kBanner) + "Can't open " + stem + ".qvl!\n");
+  EXPECT_EQ(run.output, std::string(kBanner) + "Can't open " + stem + ".qvl!\n" +
+                            reason_line(Reason::name_too_long));
   for (const auto& arguments : {std::vector<std::string>{stem + ".q"},
                                 std::vector<std::string>{stem + ".q", stem + ".mod"}}) {
     run = run_program(QVL2MOD_PATH, arguments, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "Can't open " + stem + ".mod!\n");
+    EXPECT_EQ(run.output, "Can't open " + stem + ".mod!\n" + reason_line(Reason::name_too_long));
   }
   EXPECT_EQ(dir.entries(), before);
 }

@@ -33,11 +33,21 @@ TEST(Qvl2modTarget, OneThatCannotBeMadeIsRefusedBeforeAnyWork) {
   fs::create_directory(dir / "somedir");
   write_bytes(dir / "file", {1, 2, 3});
   const auto before = dir.entries();
-  for (const std::string out : {"nodir/x.mod", "somedir", "somedir/", "", "file/x.mod"}) {
+  const struct {
+    std::string out;
+    Reason reason;
+  } cases[] = {
+      {"nodir/x.mod", Reason::no_such_directory},
+      {"somedir", Reason::is_a_directory},
+      {"somedir/", Reason::is_a_directory},
+      {"", Reason::none},  // no call is made with an empty name
+      {"file/x.mod", Reason::not_a_directory},
+  };
+  for (const auto& [out, reason] : cases) {
     SCOPED_TRACE("OUT '" + out + "'");
     const RunResult run = run_program(QVL2MOD_PATH, {"in.qvl", out}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "Can't open " + out + "!\n");
+    EXPECT_EQ(run.output, "Can't open " + out + "!\n" + reason_line(reason));
     EXPECT_EQ(dir.entries(), before);
     EXPECT_TRUE(ScratchDirectory::entries_of(dir / "somedir").empty());
   }

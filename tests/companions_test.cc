@@ -249,7 +249,8 @@ TEST(Qvlinfo, ListsEveryProblem) {
                               ", and its header alone has 448!\n");
   }
   EXPECT_EQ(run_program(QVLINFO_PATH, {}, dir.path()).output, "Usage: qvlinfo FILE.qvl\n");
-  EXPECT_EQ(run_program(QVLINFO_PATH, {"none.qvl"}, dir.path()).output, "Can't open none.qvl!\n");
+  EXPECT_EQ(run_program(QVLINFO_PATH, {"none.qvl"}, dir.path()).output,
+            "Can't open none.qvl!\n" + reason_line(Reason::no_such_file));
 }
 
 TEST(Qvl2mod, NamesAndRefusals) {
@@ -286,7 +287,7 @@ TEST(Qvl2mod, NamesAndRefusals) {
   if (!kWindowsPrograms) {  // Windows has no file size limit
     run = run_program(QVL2MOD_PATH, {"song.qvl", "y.mod"}, dir.path(), rlim_t{1000});
     EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.output, "Can't write y.mod!\n");
+    EXPECT_EQ(run.output, "Can't write y.mod!\n" + reason_line(Reason::file_too_large));
     EXPECT_FALSE(fs::exists(dir / "y.mod"));
   }
 

@@ -223,7 +223,8 @@ TEST(FailedRun, ReadFailureLeavesNoTarget) {
   fs::create_symlink("/proc/self/mem", dir / "mem.mod");
   const RunResult run = run_qvlconv({"mem.mod"}, dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, std::string(kBanner) + "Can't read mem.mod!\n");
+  EXPECT_EQ(run.output,
+            std::string(kBanner) + "Can't read mem.mod!\n" + reason_line(Reason::io_error));
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"mem.mod"});
 }
 

@@ -84,28 +84,35 @@ struct OtherNode {
   const char* what;
   bool (*make)(const fs::path& path);
   bool qvl2mod_writes_into;  // as OUT, rather than refusing it
+  // Why it can't be replaced: the system's reason where a call says so,
+  // none where only the program's rule refuses it.
+  Reason reason;
 };
 
 const OtherNode kOtherNodes[] = {
-    {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, true},
+    {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; }, true,
+     Reason::none},
     {"a link to a FIFO",
      [](const fs::path& p) {
        return ::mkfifo((p.string() + "-fifo").c_str(), 0644) == 0 &&
               ::symlink((p.filename().string() + "-fifo").c_str(), p.c_str()) == 0;
      },
-     true},
-    {"a character device", [](const fs::path& p) { return make_device(p, S_IFCHR, 1, 3); }, true},
-    {"a socket", make_socket, false},
-    {"a block device", [](const fs::path& p) { return make_device(p, S_IFBLK, 7, 250); }, false},
-    {"a directory", [](const fs::path& p) { return fs::create_directory(p); }, false},
+     true, Reason::none},
+    {"a character device", [](const fs::path& p) { return make_device(p, S_IFCHR, 1, 3); }, true,
+     Reason::none},
+    {"a socket", make_socket, false, Reason::none},
+    {"a block device", [](const fs::path& p) { return make_device(p, S_IFBLK, 7, 250); }, false,
+     Reason::none},
+    {"a directory", [](const fs::path& p) { return fs::create_directory(p); }, false,
+     Reason::is_a_directory},
     {"a link to a directory",
      [](const fs::path& p) {
        return fs::create_directory(p.string() + "-dir") &&
               ::symlink((p.filename().string() + "-dir").c_str(), p.c_str()) == 0;
      },
-     false},
+     false, Reason::is_a_directory},
     {"a dangling link", [](const fs::path& p) { return ::symlink("nowhere", p.c_str()) == 0; },
-     false},
+     false, Reason::no_such_file},
 };
 
 // Closes the standard descriptors fds in the child, as cron, a daemon or
@@ -163,11 +170,12 @@ TEST(TargetName, NothingButARegularFileIsEverReplaced) {
 
     RunResult run = run_qvlconv({"song.mod"}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, std::string(kBanner) + "Can't open song.qvl!\n");
+    EXPECT_EQ(run.output,
+              std::string(kBanner) + "Can't open song.qvl!\n" + reason_line(node.reason));
     if (!node.qvl2mod_writes_into) {
       run = run_program(QVL2MOD_PATH, {"in.qvl", "song.qvl"}, dir.path());
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.output, "Can't open song.qvl!\n");
+      EXPECT_EQ(run.output, "Can't open song.qvl!\n" + reason_line(node.reason));
     }
     EXPECT_EQ(state_of(dir / "song.qvl"), before);
     EXPECT_EQ(dir.entries(), entries);
@@ -258,7 +266,7 @@ TEST(Qvl2modOut, AFifoOrACharacterDeviceIsWrittenInto) {
   EXPECT_EQ(run.output, "Wrote null\n");
   run = run_program(QVL2MOD_PATH, {"song.qvl", "full"}, dir.path());
   EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.output, "Can't write full!\n");
+  EXPECT_EQ(run.output, "Can't write full!\n" + reason_line(Reason::no_space));
   EXPECT_EQ(state_of(dir / "null").type, S_IFCHR);
   EXPECT_EQ(state_of(dir / "full").type, S_IFCHR);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"errors", "full", "null", "out.fifo",
@@ -373,15 +381,59 @@ TEST(ReplacedTarget, KeepsItsOwnerGroupPermissionsAndAcl) {
   }
 }
 
+// setpriv's arguments that run program as user and group 65534.
+std::vector<std::string> as_nobody(const std::string& program, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(),
+                   {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program});
+  return arguments;
+}
+
+TEST(SystemReason, FollowsTheMessageForAnotherUsersFiles) {
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "running as another user needs root and setpriv";
+  }
+  // Root's directory, which user 65534 may search but not write in, with a
+  // module and a Quarvel module that only root may read.
+  ScratchDirectory scratch;
+  fs::permissions(scratch.path(), fs::perms(0755));
+  const fs::path dir = scratch / "root's";
+  fs::create_directory(dir);
+  fs::permissions(dir, fs::perms(0755));
+  write_bytes(dir / "song.mod", build::build_module(tiny_song()));
+  ASSERT_EQ(run_qvlconv({"song.mod"}, dir).status, 0);
+  write_bytes(dir / "secret.mod", read_bytes(dir / "song.mod"));
+  write_bytes(dir / "secret.qvl", read_bytes(dir / "song.qvl"));
+  fs::rename(dir / "song.qvl", dir / "open.qvl");
+  for (const char* name : {"secret.mod", "secret.qvl"}) {
+    fs::permissions(dir / name, fs::perms(0600));
+  }
+  const auto before = ScratchDirectory::entries_of(dir);
+  const std::string denied = reason_line(Reason::permission_denied);
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    std::string said;
+  } cases[] = {
+      {QVLCONV_PATH, {"secret.mod"}, std::string(kBanner) + "Can't open secret.mod!\n" + denied},
+      {QVLINFO_PATH, {"secret.qvl"}, "Can't open secret.qvl!\n" + denied},
+      {QVL2MOD_PATH, {"secret.qvl", "/tmp/never.mod"}, "Can't open secret.qvl!\n" + denied},
+      // A folder the user may not write in.
+      {QVLCONV_PATH, {"song.mod"}, std::string(kBanner) + "Can't open song.qvl!\n" + denied},
+      {QVL2MOD_PATH, {"open.qvl"}, "Can't open open.mod!\n" + denied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    const RunResult run = run_program("setpriv", as_nobody(c.program, c.arguments), dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, c.said);
+  }
+  EXPECT_EQ(ScratchDirectory::entries_of(dir), before);
+}
+
 TEST(ReplacedTarget, OneTheUserMayNotWriteIsRefusedBeforeAnyWork) {
   if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
     GTEST_SKIP() << "running as another user needs root and setpriv";
   }
-  const auto as_nobody = [](const std::string& program, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(),
-                     {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program});
-    return arguments;
-  };
   ScratchDirectory scratch;
   fs::permissions(scratch.path(), fs::perms(0755));
   const fs::path dir = scratch / "nobody's";
@@ -398,10 +450,11 @@ TEST(ReplacedTarget, OneTheUserMayNotWriteIsRefusedBeforeAnyWork) {
   }
   RunResult run = run_program("setpriv", as_nobody(QVLCONV_PATH, {"song.mod"}), dir);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, std::string(kBanner) + "Can't open song.qvl!\n");
+  const std::string denied = reason_line(Reason::permission_denied);
+  EXPECT_EQ(run.output, std::string(kBanner) + "Can't open song.qvl!\n" + denied);
   run = run_program("setpriv", as_nobody(QVL2MOD_PATH, {"in.qvl", "out.mod"}), dir);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, "Can't open out.mod!\n");
+  EXPECT_EQ(run.output, "Can't open out.mod!\n" + denied);
   EXPECT_EQ(read_bytes(dir / "song.qvl"), kOld);
   EXPECT_EQ(read_bytes(dir / "out.mod"), kOld);
 

@@ -45,12 +45,16 @@ TEST(FileNames, AreShownWithTheirControlCharactersMadeSafe) {
       continue;  // no such name reaches a Windows program
     }
     ScratchDirectory dir;
+    // Windows takes no file name with a C0 control.
+    const std::string missing = reason_line(kWindowsPrograms && n.windows == OnWindows::argument
+                                                ? Reason::invalid_name
+                                                : Reason::no_such_file);
     EXPECT_EQ(run_qvlconv({n.name}, dir.path()).output,
-              std::string(kBanner) + "Can't open " + n.shown + ".mod!\n");
+              std::string(kBanner) + "Can't open " + n.shown + ".mod!\n" + missing);
     EXPECT_EQ(run_program(QVLINFO_PATH, {n.name}, dir.path()).output,
-              "Can't open " + n.shown + "!\n");
+              "Can't open " + n.shown + "!\n" + missing);
     EXPECT_EQ(run_program(QVL2MOD_PATH, {n.name}, dir.path()).output,
-              "Can't open " + n.shown + "!\n");
+              "Can't open " + n.shown + "!\n" + missing);
     if (kWindowsPrograms && n.windows != OnWindows::file) {
       continue;  // Windows has no file of such a name
     }

@@ -196,6 +196,8 @@ TEST(PackedModules, AMissingOrFailingHelperIsNamed) {
   const Bytes packed = build::powerpack_literally(module);
   const auto script = [](const std::string& body) { return "#!/bin/sh\n" + body + "\n"; };
   const std::string failed = "Can't unpack song.pp: the helper qvlunpack failed ";
+  std::string no_interpreter = reason_line(Reason::no_such_file);
+  no_interpreter.pop_back();
   const struct {
     const char* what;
     std::string helper;  // a script beside qvlconv, or none
@@ -214,6 +216,8 @@ TEST(PackedModules, AMissingOrFailingHelperIsNamed) {
       {"a helper that says nothing", script("exit 42"), failed + "(exit status 42)!"},
       {"a helper that writes without end", script("cat >/dev/null; exec cat /dev/zero"),
        failed + "(it wrote more than any module)!"},
+      {"a helper that cannot be started", "#!/nonexistent/interpreter\n",
+       failed + "(it could not be started)!\n" + no_interpreter},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

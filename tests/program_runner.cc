@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -268,6 +270,36 @@ void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8
   if (!build::write_file(path.string(), bytes)) {
     throw std::runtime_error("can't write " + path.string());
   }
+}
+
+std::string reason_line(Reason reason) {
+  struct Texts {
+    Reason reason;
+    int posix;
+    const char* windows;  // the system's message, as wine has it
+  };
+  static constexpr Texts kTexts[] = {
+      {Reason::no_such_file, ENOENT, "File not found."},
+      {Reason::no_such_directory, ENOENT, "Path not found."},
+      {Reason::not_a_directory, ENOTDIR, "Path not found."},
+      {Reason::is_a_directory, EISDIR, "Access denied."},
+      {Reason::permission_denied, EACCES, "Access denied."},
+      {Reason::name_too_long, ENAMETOOLONG, "File name is too long."},
+      {Reason::invalid_name, EINVAL, "Invalid name."},
+      {Reason::file_too_large, EFBIG, "There is not enough space on the disk."},
+      {Reason::no_space, ENOSPC, "There is not enough space on the disk."},
+      {Reason::io_error, EIO, "Input/output error"},
+  };
+  if (reason == Reason::none) {
+    return {};
+  }
+  for (const Texts& texts : kTexts) {
+    if (texts.reason == reason) {
+      return std::string(kWindowsPrograms ? texts.windows : std::strerror(texts.posix)) + "\n";
+    }
+  }
+  ADD_FAILURE() << "no text for a reason";
+  return {};
 }
 
 }  // namespace qvl::testing

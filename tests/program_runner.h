@@ -125,6 +125,25 @@ bool has_temporary_file(const ScratchDirectory& dir);
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
+// Why a system call failed, as a message's next line gives it.
+enum class Reason {
+  none,  // no system call failed: the program's own refusal, and no line
+  no_such_file,
+  no_such_directory,  // a directory part of the name
+  not_a_directory,    // a directory part that is a file
+  is_a_directory,
+  permission_denied,
+  name_too_long,
+  invalid_name,  // Windows only: a name with characters that no file name holds
+  file_too_large,
+  no_space,
+  io_error,
+};
+// The line as the programs under test state it: the C library's text
+// (strerror), or the Windows system's message for the error code that the
+// Windows programs meet in the same case, with its line end.
+std::string reason_line(Reason reason);
+
 // The banner every run starts with.
 inline constexpr const char* kBanner =
     "ProTracker 1.1B module to Quarvel module 1.0 compiler\n"

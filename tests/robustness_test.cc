@@ -148,7 +148,9 @@ TEST(WriteFailure, EveryLimitShortOfTheTargetFailsAndKeepsTheOldTarget) {
       write_bytes(dir / "SONG.qvl", old_target);
       const RunResult run = run_qvlconv({"SONG.MOD"}, dir.path(), limit);
       EXPECT_EQ(run.status, 255);
-      EXPECT_TRUE(run.output.ends_with("Can't write SONG.qvl!\n")) << run.output;
+      EXPECT_TRUE(
+          run.output.ends_with("Can't write SONG.qvl!\n" + reason_line(Reason::file_too_large)))
+          << run.output;
       EXPECT_EQ(run.output.find("Done."), std::string::npos);
       EXPECT_EQ(read_bytes(dir / "SONG.qvl"), old_target);
       EXPECT_EQ(dir.entries(), (std::vector<std::string>{"SONG.MOD", "SONG.qvl"}));

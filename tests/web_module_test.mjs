@@ -151,8 +151,9 @@ test('a packed module is refused: the page cannot unpack it', () => {
 });
 
 describe('names', () => {
-  // As on the command line: the target is the base name up to its first
-  // '.', with ".qvl"; a name without '.' is opened with ".mod".
+  // As on the command line: the target is the base name (behind a format's
+  // prefix) up to its first '.', with ".qvl"; a name without '.' is opened
+  // with ".mod".
   const table = [
     {name: 'SONG', opened: 'SONG.mod', target: 'SONG.qvl'},
     {name: 'A.B.C', opened: 'A.B.C', target: 'A.qvl'},
@@ -160,7 +161,11 @@ describe('names', () => {
     {name: 'SONG.', opened: 'SONG.', target: 'SONG.qvl'},
     {name: 'D:SONG', opened: 'D:SONG.mod', target: 'SONG.qvl'},
     {name: 'C:\\MUSIC\\SONG.MOD', opened: 'C:\\MUSIC\\SONG.MOD', target: 'SONG.qvl'},
-    {name: 'mod.intro', opened: 'mod.intro', target: 'mod.qvl'},
+    // Amiga names: the format first, the song's name behind it.
+    {name: 'mod.intro', opened: 'mod.intro', target: 'intro.qvl'},
+    {name: 'MOD.sad-song', opened: 'MOD.sad-song', target: 'sad-song.qvl'},
+    {name: 'mod.loving_is_easy.pp', opened: 'mod.loving_is_easy.pp', target: 'loving_is_easy.qvl'},
+    {name: 'P61.mod', opened: 'P61.mod', target: 'P61.qvl'},
     {name: '-h', opened: '-h.mod', target: '-h.qvl'},
     {name: 'with space.mod', opened: 'with space.mod', target: 'with space.qvl'},
     {name: 'söng ♪.mod', opened: 'söng ♪.mod', target: 'söng ♪.qvl'},

@@ -103,10 +103,11 @@ TEST(WindowsTarget, AReadOnlyFileIsRefusedBeforeAnyWork) {
   const auto qvl = read_bytes(dir / "song.qvl");
   RunResult run = run_qvlconv({"song.mod"}, dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, std::string(kBanner) + "Can't open song.qvl!\n");
+  const std::string denied = reason_line(Reason::permission_denied);
+  EXPECT_EQ(run.output, std::string(kBanner) + "Can't open song.qvl!\n" + denied);
   run = run_program(QVL2MOD_PATH, {"song.qvl", "out.mod"}, dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, "Can't open out.mod!\n");
+  EXPECT_EQ(run.output, "Can't open out.mod!\n" + denied);
   EXPECT_EQ(read_bytes(dir / "song.qvl"), qvl);
   EXPECT_EQ(read_bytes(dir / "out.mod"), kept);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.mod", "song.mod", "song.qvl"}));

@@ -1,7 +1,26 @@
 #include "commands/output_name.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 namespace qvl {
 namespace {
+
+// A name with one of these in front, as "mod.sad-song", names its song from
+// what follows: cut at its first '.', it would name every song "mod".
+constexpr std::string_view kNamePrefixes[] = {
+#include "commands/name_prefixes.inc"
+};
+
+// Equal but for the letter case of ASCII letters, whatever the locale.
+bool same_letters(std::string_view one, std::string_view other) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return std::equal(one.begin(), one.end(), other.begin(), other.end(),
+                    [&](char a, char b) { return lower(a) == lower(b); });
+}
 
 // Where the base name starts. ':' ends a drive and '\' a directory in DOS
 // names; '/' separates too, so that "./song.mod" and "music/song.mod" name a
@@ -11,12 +30,32 @@ std::size_t base_name_start(const std::string& name) {
   return separator == std::string::npos ? 0 : separator + 1;
 }
 
+// Where the song's name starts in the base name that starts at base: behind
+// a format's prefix and its '.' when a name follows them, else at base. What
+// follows is no name when it is only the extension of a module of either
+// kind: "P61.mod" is the song P61, and qvlconv names it "P61.qvl".
+std::size_t song_name_start(const std::string& name, std::size_t base) {
+  const std::size_t dot = name.find('.', base);
+  if (dot == std::string::npos || dot + 1 == name.size() || name[dot + 1] == '.') {
+    return base;
+  }
+  const std::string_view rest = std::string_view(name).substr(dot + 1);
+  if (same_letters(rest, "mod") || same_letters(rest, "qvl")) {
+    return base;
+  }
+  const std::string_view prefix = std::string_view(name).substr(base, dot - base);
+  const bool known =
+      std::any_of(std::begin(kNamePrefixes), std::end(kNamePrefixes),
+                  [prefix](std::string_view entry) { return same_letters(prefix, entry); });
+  return known ? dot + 1 : base;
+}
+
 }  // namespace
 
 std::string song_stem(const std::string& name) {
-  const std::size_t base = base_name_start(name);
-  const std::size_t dot = name.find('.', base);
-  return name.substr(base, dot == std::string::npos ? std::string::npos : dot - base);
+  const std::size_t start = song_name_start(name, base_name_start(name));
+  const std::size_t dot = name.find('.', start);
+  return name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
 }
 
 RunNames make_output_name(const std::string& argument) {

@@ -111,6 +111,7 @@ UnpackedSource unpack_source(std::span<const std::uint8_t> packed, const std::st
   if (!outcome.has_value()) {
     report.say("Can't unpack %s: the helper qvlunpack failed (%s)!\n", name,
                failure_of(run).c_str());
+    report.say_reason(run.started ? 0 : run.error);
     return {};
   }
   switch (*outcome) {

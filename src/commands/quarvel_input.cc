@@ -13,6 +13,7 @@ std::optional<std::vector<std::uint8_t>> read_quarvel_input(const OpenedFile& so
   std::vector<std::uint8_t> bytes = read_up_to(input, kLargestQuarvelSize + 1);
   if (input.error() != 0) {
     report.say("Can't read %s!\n", shown_name(input_name).c_str());
+    report.say_reason(input.error());
     return std::nullopt;
   }
   if (bytes.size() > kLargestQuarvelSize) {

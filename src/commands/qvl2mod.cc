@@ -74,6 +74,7 @@ int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
       return refuse_existing();
     case Placed::failed:
       report.say("Can't open %s!\n", shown_name(output_name).c_str());
+      report.say_reason(target.error());
       return kStatusRefused;
   }
   // The module's bytes alone go where the report would (`qvl2mod x.qvl
@@ -105,13 +106,15 @@ int run_qvl2mod(int argc, const char* const* argv, std::FILE* console) {
 
   OutputStream output(target.fd());
   output.write(rebuilt.bytes);
-  const Placed placed = output.flush() ? target.commit() : Placed::failed;
+  const bool flushed = output.flush();
+  const Placed placed = flushed ? target.commit() : Placed::failed;
   if (placed == Placed::name_taken) {
     // Another run made a file of the default name meanwhile.
     return refuse_existing();
   }
   if (placed == Placed::failed) {
     report.say("Can't write %s!\n", shown_name(output_name).c_str());
+    report.say_reason(flushed ? target.error() : output.error());
     return kStatusWriteFailed;
   }
   report.say("Wrote %s\n", shown_name(output_name).c_str());

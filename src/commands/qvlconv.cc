@@ -85,6 +85,23 @@ std::vector<std::uint8_t> read_packed_source(InputStream& file_input,
   return streamed;
 }
 
+// After a failed open of the argument with ".mod", which does not exist:
+// where the argument as typed is a file, that is what the user meant, and
+// the rule hid it. No spelling of a name without a dot opens it as it is
+// ("./JUHO" is "./JUHO.mod" too), so the way out is a name with ".mod".
+void say_name_without_dot(Report& report, const std::string& argument,
+                          const std::string& input_name) {
+  if (argument == input_name || inspect_node(input_name).name_taken) {
+    return;
+  }
+  const NodeKind kind = inspect_node(argument).kind;
+  if (kind == NodeKind::regular || kind == NodeKind::fifo ||
+      kind == NodeKind::character_device) {
+    report.say("%s exists; a name without a dot gets \".mod\": rename it, or link it, as %s.\n",
+               shown_name(argument).c_str(), shown_name(input_name).c_str());
+  }
+}
+
 }  // namespace
 
 int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
@@ -102,12 +119,16 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
 
   const OpenedFile source = open_source(input_name, output_name, report);
   if (!source.fd.valid()) {
+    if (source.error != 0) {
+      say_name_without_dot(report, argv[1], input_name);
+    }
     return kStatusRefused;
   }
   // The target replaces a regular file of its name, never anything else.
   ReplacingFile target;
   if (target.create(output_name, TargetRules{}) != Placed::done) {
     report.say("Can't open %s!\n", shown_name(output_name).c_str());
+    report.say_reason(target.error());
     return kStatusRefused;
   }
 
@@ -117,13 +138,23 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   // largest module reaches and one byte on, so that it is recognised and
   // converted as a file of the same bytes.
   InputStream file_input(source.fd.get());
+  // Only the file is read from the system; memory never fails.
+  const auto refuse_unread = [&] {
+    report.say("Can't read %s!\n", shown_name(input_name).c_str());
+    report.say_reason(file_input.error());
+    return kStatusRefused;
+  };
+  const auto fail_unwritten = [&](int error) {
+    report.say("Can't write %s!\n", shown_name(output_name).c_str());
+    report.say_reason(error);
+    return kStatusWriteFailed;
+  };
   std::vector<std::uint8_t> streamed;
   std::uint64_t source_size = source.regular_size.value_or(0);
   if (!source.regular_size) {
     streamed = read_up_to(file_input, kLargestModuleSize + 1);
     if (file_input.error() != 0) {
-      report.say("Can't read %s!\n", shown_name(input_name).c_str());
-      return kStatusRefused;
+      return refuse_unread();
     }
     source_size = streamed.size();
   }
@@ -149,16 +180,14 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
       conversion.source.kind == SourceKind::not_a_module && source_size > kRecognitionFront &&
       source_size <= kLargestPackedSize) {
     if (!read_held()) {
-      report.say("Can't read %s!\n", shown_name(input_name).c_str());
-      return kStatusRefused;
+      return refuse_unread();
     }
     conversion.source = recognise_source(held, held.size());
   }
   std::optional<InputStream> unpacked_input;
   for (int round = 0; round < kUnpackRounds && holds_a_source(conversion); ++round) {
     if (!held_read && !read_held()) {
-      report.say("Can't read %s!\n", shown_name(input_name).c_str());
-      return kStatusRefused;
+      return refuse_unread();
     }
     std::vector<std::uint8_t> inner;
     if (conversion.source.kind == SourceKind::contained) {
@@ -187,15 +216,15 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
       say_refused(report, input_name, conversion.source);
       return kStatusRefused;
     case Outcome::read_failed:
-      report.say("Can't read %s!\n", shown_name(input_name).c_str());
-      return kStatusRefused;
+      return refuse_unread();
     case Outcome::write_failed:
-      report.say("Can't write %s!\n", shown_name(output_name).c_str());
-      return kStatusWriteFailed;
+      return fail_unwritten(output.error());
   }
-  if (!output.flush() || target.commit() != Placed::done) {
-    report.say("Can't write %s!\n", shown_name(output_name).c_str());
-    return kStatusWriteFailed;
+  if (!output.flush()) {
+    return fail_unwritten(output.error());
+  }
+  if (target.commit() != Placed::done) {
+    return fail_unwritten(target.error());
   }
   report.say("Done.\n");
   return kStatusSuccess;

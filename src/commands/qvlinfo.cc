@@ -55,6 +55,7 @@ int run_qvlinfo(int argc, const char* const* argv, std::FILE* console) {
   const OpenedFile file = open_for_reading(name);
   if (!file.fd.valid()) {
     report.say("Can't open %s!\n", shown_name(name).c_str());
+    report.say_reason(file.error);
     return kStatusRefused;
   }
   const auto input = read_quarvel_input(file, name, report);

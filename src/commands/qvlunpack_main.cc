@@ -15,6 +15,7 @@
 #include "io/file.h"
 #include "io/input_stream.h"
 #include "io/lockdown.h"
+#include "io/system_reason.h"
 #include "unpack/unpack.h"
 
 namespace {
@@ -80,7 +81,9 @@ int main(int argc, char**) {
   qvl::InputStream input(0);
   std::vector<std::uint8_t> packed = qvl::read_up_to(input, qvl::kLargestPackedSize + 1);
   if (input.error() != 0) {
-    return end(UnpackStatus::read_failed, "can't read the input");
+    // On its one line, which is all of it that qvlconv shows.
+    return end(UnpackStatus::read_failed,
+               "can't read the input: " + qvl::system_reason(input.error()));
   }
   if (packed.size() > qvl::kLargestPackedSize) {
     return end(UnpackStatus::too_large, "the input is longer than " +

@@ -3,6 +3,9 @@
 // files, and asking what a name stands for. One interface, with a POSIX half
 // (file_posix.cc) and a Windows half (file_windows.cc) chosen by the build;
 // nothing outside io/ includes an OS header. Names are UTF-8 on both.
+//
+// A failure carries the error that the failing call left (errno, or the
+// Windows error code: see system_reason.h), so that a message can say why.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +40,8 @@ class FileDescriptor {
     return fd;
   }
   void reset(int fd = -1);
-  // Closes now; false when closing reports an error.
-  bool close();
+  // Closes now; the error that closing reports, or 0.
+  int close();
 
  private:
   int fd_ = -1;
@@ -57,9 +60,11 @@ struct OpenedFile {
   // The size of a regular file; none for a pipe, a terminal or a device,
   // whose size is known only once read.
   std::optional<std::uint64_t> regular_size;
+  int error = 0;  // why fd is invalid
 };
 
-// Opens an existing file for reading. Fails (invalid fd) for a directory too.
+// Opens an existing file for reading. Fails (invalid fd) for a directory
+// too, with the error that says so.
 OpenedFile open_for_reading(const std::string& path);
 
 // True when path names the file of identity, through any name or link.
@@ -96,12 +101,16 @@ struct NodeStatus {
   // For a regular file: whether this user may write it, and its protection.
   bool writable = false;
   FileProtection protection;
+  // Why a regular file could not be written under the name: for a
+  // directory, an unusable name, or a regular file this user may not write.
+  // 0 for anything else.
+  int error = 0;
 };
 NodeStatus inspect_node(const std::string& path);
 
 // The outcome of one read or write: bytes moved, and the error number of a
 // failure (0 for none). A read of 0 bytes without an error is the end.
-struct IoResult {
+struct IoResult {  // error: errno, or the Windows error code
   std::size_t count = 0;
   int error = 0;
 };
@@ -113,12 +122,17 @@ IoResult write_some(int fd, std::span<const std::uint8_t> bytes);
 // How putting a file under a name went: name_taken tells a name in use from
 // any other failure.
 enum class Placed { done, name_taken, failed };
+struct Placement {
+  Placed placed = Placed::done;
+  int error = 0;  // why it failed
+};
 
 // A file created under a name that nothing had, with the permissions a new
 // file gets.
 struct CreatedFile {
   FileDescriptor fd;
   bool name_taken = false;
+  int error = 0;  // why fd is invalid
 };
 CreatedFile create_new_file(const std::string& path);
 
@@ -127,15 +141,16 @@ CreatedFile create_new_file(const std::string& path);
 // once it is complete: nothing is left behind if the process dies first. On
 // Linux, where the file system and /proc allow it; elsewhere invalid.
 FileDescriptor create_unnamed_file(const std::string& directory);
-Placed name_unnamed_file(int fd, const std::string& path);
+Placement name_unnamed_file(int fd, const std::string& path);
 
 // Renames from to to, replacing a file of that name in one step. Both
-// names must lie in one directory (on Windows, in one volume).
-bool rename_replacing(const std::string& from, const std::string& to);
+// names must lie in one directory (on Windows, in one volume). The error, or
+// 0.
+int rename_replacing(const std::string& from, const std::string& to);
 
 // Renames from to to in one step that fails, leaving both as they were,
 // when something has the name to.
-Placed rename_without_replacing(const std::string& from, const std::string& to);
+Placement rename_without_replacing(const std::string& from, const std::string& to);
 
 void remove_file(const std::string& path);
 
@@ -147,7 +162,7 @@ void copy_protection(int fd, const std::string& replaced_file, const FileProtect
 
 // Opens a FIFO or a character device that exists, to write into it; invalid
 // for anything else. Opening a FIFO waits for its reader.
-FileDescriptor open_for_writing_into(const std::string& path);
+CreatedFile open_for_writing_into(const std::string& path);
 
 // True when fd and stream are one open file (the same pipe, terminal, device
 // or file).

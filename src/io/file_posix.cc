@@ -76,22 +76,33 @@ void FileDescriptor::reset(int fd) {
   fd_ = fd;
 }
 
-bool FileDescriptor::close() {
+int FileDescriptor::close() {
   if (fd_ < 0) {
-    return true;
+    return 0;
   }
   // After close() fails the descriptor is gone on Linux; never retry it.
   const int result = ::close(fd_);
   fd_ = -1;
-  return result == 0;
+  return result == 0 ? 0 : errno;
 }
 
 OpenedFile open_for_reading(const std::string& path) {
   OpenedFile file;
   file.fd.reset(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.fd.valid()) {
+    file.error = errno;
+    return file;
+  }
   struct stat status {};
-  if (file.fd.valid() && (::fstat(file.fd.get(), &status) != 0 || S_ISDIR(status.st_mode))) {
+  if (::fstat(file.fd.get(), &status) != 0) {
+    file.error = errno;
     file.fd.reset();
+    return file;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    file.error = EISDIR;  // what reading it would say
+    file.fd.reset();
+    return file;
   }
   file.identity = identity_of(status);
   if (S_ISREG(status.st_mode)) {
@@ -117,15 +128,20 @@ NodeStatus inspect_node(const std::string& path) {
     // Any other error (a name too long, a directory part that is a file)
     // means that no file can have this name.
     node.kind = errno == ENOENT ? NodeKind::none : NodeKind::unusable;
+    node.error = node.kind == NodeKind::none ? 0 : errno;
     return node;
   }
   node.name_taken = true;
   const bool link = S_ISLNK(status.st_mode);
   if (link && ::stat(path.c_str(), &status) != 0) {
     node.kind = NodeKind::unusable;
+    node.error = errno;  // a dangling link: "No such file or directory"
     return node;
   }
   node.kind = kind_of(status.st_mode);
+  if (node.kind == NodeKind::directory) {
+    node.error = EISDIR;  // what opening it to write would say
+  }
   if (node.kind != NodeKind::regular) {
     return node;
   }
@@ -134,10 +150,12 @@ NodeStatus inspect_node(const std::string& path) {
     node.file = resolved_name(path, status);
     if (node.file.empty()) {
       node.kind = NodeKind::unusable;
+      node.error = ENOENT;
       return node;
     }
   }
   node.writable = ::faccessat(AT_FDCWD, node.file.c_str(), W_OK, AT_EACCESS) == 0;
+  node.error = node.writable ? 0 : errno;
   node.protection = {static_cast<std::uint32_t>(status.st_mode & 07777),
                      static_cast<std::uint32_t>(status.st_uid),
                      static_cast<std::uint32_t>(status.st_gid)};
@@ -171,7 +189,10 @@ IoResult write_some(int fd, std::span<const std::uint8_t> bytes) {
 CreatedFile create_new_file(const std::string& path) {
   CreatedFile created;
   created.fd.reset(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  created.name_taken = !created.fd.valid() && errno == EEXIST;
+  if (!created.fd.valid()) {
+    created.error = errno;
+    created.name_taken = errno == EEXIST;
+  }
   return created;
 }
 
@@ -191,50 +212,51 @@ FileDescriptor create_unnamed_file(const std::string& directory) {
   return fd;
 }
 
-Placed name_unnamed_file(int fd, const std::string& path) {
-  if (::linkat(AT_FDCWD, descriptor_path(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) ==
-      0) {
-    return Placed::done;
+// How a call that puts a file under a name went, from its result and errno.
+Placement placement_of(int result) {
+  if (result == 0) {
+    return {};
   }
-  return errno == EEXIST ? Placed::name_taken : Placed::failed;
+  return {errno == EEXIST ? Placed::name_taken : Placed::failed, errno};
 }
 
-bool rename_replacing(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+Placement name_unnamed_file(int fd, const std::string& path) {
+  return placement_of(
+      ::linkat(AT_FDCWD, descriptor_path(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW));
 }
 
-Placed rename_without_replacing(const std::string& from, const std::string& to) {
+int rename_replacing(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+Placement rename_without_replacing(const std::string& from, const std::string& to) {
 #if defined(RENAME_NOREPLACE)
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return Placed::done;
-  }
-  if (errno == EEXIST) {
-    return Placed::name_taken;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-    return Placed::failed;
+  const Placement renamed =
+      placement_of(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+  if (renamed.placed != Placed::failed ||
+      (renamed.error != EINVAL && renamed.error != ENOSYS && renamed.error != ENOTSUP)) {
+    return renamed;
   }
 #endif
   // A file system that can't rename so (NFS): a new hard link fails just as
   // surely where the name exists.
-  if (::link(from.c_str(), to.c_str()) == 0) {
+  const Placement linked = placement_of(::link(from.c_str(), to.c_str()));
+  if (linked.placed == Placed::done) {
     ::unlink(from.c_str());
-    return Placed::done;
   }
-  if (errno == EEXIST) {
-    return Placed::name_taken;
-  }
-  if (errno != EPERM && errno != EMLINK && errno != ENOSYS && errno != ENOTSUP) {
-    return Placed::failed;
+  if (linked.placed != Placed::failed ||
+      (linked.error != EPERM && linked.error != EMLINK && linked.error != ENOSYS &&
+       linked.error != ENOTSUP)) {
+    return linked;
   }
   // One without hard links either (FAT; the browser build's memory, which
   // says EMLINK): the name is looked at just before the rename, as near to
   // one step as it allows.
   struct stat existing {};
   if (::lstat(to.c_str(), &existing) == 0) {
-    return Placed::name_taken;
+    return {Placed::name_taken, EEXIST};
   }
-  return ::rename(from.c_str(), to.c_str()) == 0 ? Placed::done : Placed::failed;
+  return placement_of(::rename(from.c_str(), to.c_str()));
 }
 
 void remove_file(const std::string& path) { ::unlink(path.c_str()); }
@@ -271,14 +293,21 @@ void copy_protection(int fd, const std::string& replaced_file, const FileProtect
   ::fchmod(fd, mode);
 }
 
-FileDescriptor open_for_writing_into(const std::string& path) {
-  FileDescriptor fd(open_retrying(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  struct stat status {};
-  if (fd.valid() &&
-      (::fstat(fd.get(), &status) != 0 || !(S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)))) {
-    fd.reset();
+CreatedFile open_for_writing_into(const std::string& path) {
+  CreatedFile opened;
+  opened.fd.reset(open_retrying(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (!opened.fd.valid()) {
+    opened.error = errno;
+    return opened;
   }
-  return fd;
+  struct stat status {};
+  if (::fstat(opened.fd.get(), &status) != 0) {
+    opened.error = errno;
+    opened.fd.reset();
+  } else if (!(S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) {
+    opened.fd.reset();  // no longer what it was: refused by the rules, not the system
+  }
+  return opened;
 }
 
 bool same_open_file(int fd, std::FILE* stream) {

@@ -39,6 +39,45 @@ std::optional<FileIdentity> identity_of(HANDLE handle) {
 
 DWORD attributes_of(const std::string& path) { return ::GetFileAttributesW(wide(path).c_str()); }
 
+// No Windows file system (NTFS, FAT, exFAT) takes a name of more than 255
+// UTF-16 units, and not every layer says so (wine finds such a name merely
+// missing).
+bool longer_than_any_name(const std::string& path) {
+  constexpr std::size_t kLongestName = 255;
+  return utf16_from_utf8(path.substr(directory_of(path).size())).size() > kLongestName;
+}
+
+// Errors are the system's codes, which its messages name; the C runtime
+// keeps the code of a failed call in _doserrno, and sets errno alone where
+// it found the fault itself, which the nearest code then stands for.
+void clear_runtime_error() { _doserrno = 0; }
+
+int runtime_error() {
+  if (_doserrno != 0) {
+    return static_cast<int>(_doserrno);
+  }
+  switch (errno) {
+    case ENOSPC:
+      return ERROR_DISK_FULL;
+    case EACCES:
+      return ERROR_ACCESS_DENIED;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    case EMFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case EPIPE:
+      return ERROR_BROKEN_PIPE;
+    default:
+      return ERROR_INVALID_PARAMETER;
+  }
+}
+
+int last_error() { return static_cast<int>(::GetLastError()); }
+
 // The runtime moves at most INT_MAX bytes in one call.
 unsigned chunk_size(std::size_t size) {
   return static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
@@ -53,23 +92,36 @@ void FileDescriptor::reset(int fd) {
   fd_ = fd;
 }
 
-bool FileDescriptor::close() {
+int FileDescriptor::close() {
   if (fd_ < 0) {
-    return true;
+    return 0;
   }
+  clear_runtime_error();
   const int result = ::_close(fd_);
   fd_ = -1;
-  return result == 0;
+  return result == 0 ? 0 : runtime_error();
 }
 
 OpenedFile open_for_reading(const std::string& path) {
   OpenedFile file;
+  if (longer_than_any_name(path)) {
+    file.error = ERROR_FILENAME_EXCED_RANGE;
+    return file;
+  }
+  clear_runtime_error();
   file.fd.reset(::_wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
   if (!file.fd.valid()) {
+    file.error = runtime_error();
     return file;
   }
   struct _stat64 status {};
-  if (::_fstat64(file.fd.get(), &status) != 0 || (status.st_mode & _S_IFMT) == _S_IFDIR) {
+  if (::_fstat64(file.fd.get(), &status) != 0) {
+    file.error = runtime_error();
+    file.fd.reset();
+    return file;
+  }
+  if ((status.st_mode & _S_IFMT) == _S_IFDIR) {
+    file.error = ERROR_ACCESS_DENIED;  // what the system says of opening one
     file.fd.reset();
     return file;
   }
@@ -78,6 +130,7 @@ OpenedFile open_for_reading(const std::string& path) {
     // A file whose identity is unknown can't be told from the target.
     const auto identity = identity_of(reinterpret_cast<HANDLE>(::_get_osfhandle(file.fd.get())));
     if (!identity) {
+      file.error = last_error();
       file.fd.reset();
       return file;
     }
@@ -103,46 +156,49 @@ bool names_same_file(const std::string& path, const FileIdentity& identity) {
 NodeStatus inspect_node(const std::string& path) {
   NodeStatus node;
   node.file = path;
-  // No Windows file system (NTFS, FAT, exFAT) takes a name of more than 255
-  // UTF-16 units, and not every layer says so (wine finds such a name
-  // merely missing).
-  constexpr std::size_t kLongestName = 255;
-  if (utf16_from_utf8(path.substr(directory_of(path).size())).size() > kLongestName) {
+  if (longer_than_any_name(path)) {
     node.kind = NodeKind::unusable;
+    node.error = ERROR_FILENAME_EXCED_RANGE;
     return node;
   }
   const DWORD attributes = attributes_of(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     // Any other error (a name too long, characters that Windows refuses in a
     // name, no such directory) means that no file can have this name.
-    node.kind = ::GetLastError() == ERROR_FILE_NOT_FOUND ? NodeKind::none : NodeKind::unusable;
+    const int error = last_error();
+    node.kind = error == ERROR_FILE_NOT_FOUND ? NodeKind::none : NodeKind::unusable;
+    node.error = node.kind == NodeKind::none ? 0 : error;
     return node;
   }
   node.name_taken = true;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     node.kind = NodeKind::directory;
+    node.error = ERROR_ACCESS_DENIED;  // what the system says of writing one
     return node;
   }
   node.kind = NodeKind::regular;
   // Windows moves no file over a read-only one.
   node.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  node.error = node.writable ? 0 : ERROR_ACCESS_DENIED;
   return node;
 }
 
 IoResult read_some(int fd, std::span<std::uint8_t> into) {
+  clear_runtime_error();
   const int got = ::_read(fd, into.data(), chunk_size(into.size()));
   if (got >= 0) {
     return {static_cast<std::size_t>(got), 0};
   }
-  return {0, errno};
+  return {0, runtime_error()};
 }
 
 IoResult write_some(int fd, std::span<const std::uint8_t> bytes) {
+  clear_runtime_error();
   const int put = ::_write(fd, bytes.data(), chunk_size(bytes.size()));
   if (put >= 0) {
     return {static_cast<std::size_t>(put), 0};
   }
-  return {0, errno};
+  return {0, runtime_error()};
 }
 
 CreatedFile create_new_file(const std::string& path) {
@@ -153,12 +209,15 @@ CreatedFile create_new_file(const std::string& path) {
       ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    created.name_taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    created.error = last_error();
+    created.name_taken =
+        created.error == ERROR_FILE_EXISTS || created.error == ERROR_ALREADY_EXISTS;
     return created;
   }
+  clear_runtime_error();
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
+    created.error = runtime_error();
     ::CloseHandle(handle);
     ::DeleteFileW(wide(path).c_str());
     return created;
@@ -171,19 +230,24 @@ CreatedFile create_new_file(const std::string& path) {
 // start, and removed on an interruption.
 FileDescriptor create_unnamed_file(const std::string& /*directory*/) { return {}; }
 
-Placed name_unnamed_file(int /*fd*/, const std::string& /*path*/) { return Placed::failed; }
-
-bool rename_replacing(const std::string& from, const std::string& to) {
-  return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+Placement name_unnamed_file(int /*fd*/, const std::string& /*path*/) {
+  return {Placed::failed, ERROR_CALL_NOT_IMPLEMENTED};
 }
 
-Placed rename_without_replacing(const std::string& from, const std::string& to) {
+int rename_replacing(const std::string& from, const std::string& to) {
+  return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0
+             ? 0
+             : last_error();
+}
+
+Placement rename_without_replacing(const std::string& from, const std::string& to) {
   if (::MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0) != 0) {
-    return Placed::done;
+    return {};
   }
-  const DWORD error = ::GetLastError();
-  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Placed::name_taken
-                                                                     : Placed::failed;
+  const int error = last_error();
+  return {error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Placed::name_taken
+                                                                      : Placed::failed,
+          error};
 }
 
 void remove_file(const std::string& path) { ::DeleteFileW(wide(path).c_str()); }
@@ -192,7 +256,7 @@ void copy_protection(int /*fd*/, const std::string& /*replaced_file*/,
                      const FileProtection& /*protection*/) {}
 
 // Windows names no FIFO or device that inspect_node() reports as one.
-FileDescriptor open_for_writing_into(const std::string& /*path*/) { return {}; }
+CreatedFile open_for_writing_into(const std::string& /*path*/) { return {}; }
 
 bool same_open_file(int fd, std::FILE* stream) {
   if (stream == nullptr) {

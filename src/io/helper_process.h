@@ -23,6 +23,7 @@ std::optional<std::string> find_helper_program(const std::string& name,
 
 struct HelperRun {
   bool started = false;
+  int error = 0;                     // why it could not be started
   int status = -1;                   // its exit status, or -1 when a signal ended it
   int signal = 0;                    // the signal that ended it, or 0
   std::vector<std::uint8_t> output;  // its standard output, at most the limit

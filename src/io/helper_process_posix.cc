@@ -160,6 +160,7 @@ HelperRun run_helper_program(const std::string& path, std::span<const std::uint8
   std::optional<Pipe> from_helper = make_pipe();
   std::optional<Pipe> helper_errors = make_pipe();
   if (!to_helper || !from_helper || !helper_errors) {
+    run.error = errno;
     return run;
   }
   SpawnSetup setup;
@@ -182,7 +183,11 @@ HelperRun run_helper_program(const std::string& path, std::span<const std::uint8
   std::string program = path;
   char* const argv[] = {program.data(), nullptr};
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv, environ) != 0) {
+  // posix_spawn gives its error rather than setting errno.
+  if (const int error =
+          posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv, environ);
+      error != 0) {
+    run.error = error;
     return run;
   }
   run.started = true;

@@ -48,7 +48,8 @@ class InputStream {
 
   // True once a read asked for bytes behind the end of the input.
   [[nodiscard]] bool ended() const { return ended_; }
-  // errno of the first failed read(), or 0.
+  // The error of the first failed read (errno, or the Windows error code:
+  // system_reason.h), or 0.
   [[nodiscard]] int error() const { return error_; }
 
  private:

@@ -47,7 +47,8 @@ class OutputStream {
   // earlier ones included.
   bool flush();
 
-  // errno of the first failed write(), or 0.
+  // The error of the first failed write (errno, or the Windows error code:
+  // system_reason.h), or 0.
   [[nodiscard]] int error() const { return error_; }
 
  private:

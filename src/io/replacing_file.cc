@@ -33,17 +33,23 @@ bool ReplacingFile::take_temporary_name(Place place) {
 #endif
     const std::string path = directory + name;
     const GuardedSignalsBlocked blocked;
-    const Placed placed = place(path);
-    if (placed == Placed::done) {
+    const Placement placement = place(path);
+    error_ = placement.error;
+    if (placement.placed == Placed::done) {
       temporary_name_ = path;
       guard_file_on_interrupt(path.c_str());
       return true;
     }
-    if (placed == Placed::failed) {
+    if (placement.placed == Placed::failed) {
       return false;
     }
   }
   return false;
+}
+
+Placed ReplacingFile::failed(int error) {
+  error_ = error;
+  return Placed::failed;
 }
 
 Placed ReplacingFile::create(const std::string& final_name, TargetRules rules) {
@@ -59,21 +65,24 @@ Placed ReplacingFile::create(const std::string& final_name, TargetRules rules) {
       break;
     case NodeKind::regular:
       if (!node.writable) {
-        return Placed::failed;
+        return failed(node.error);
       }
       break;
     case NodeKind::fifo:
     case NodeKind::character_device:
       if (!rules.write_into_devices) {
-        return Placed::failed;
+        return failed(0);
       }
-      fd_ = open_for_writing_into(final_name);
-      direct_ = true;
-      return fd_.valid() ? Placed::done : Placed::failed;
+      {
+        CreatedFile opened = open_for_writing_into(final_name);
+        fd_ = std::move(opened.fd);
+        direct_ = true;
+        return fd_.valid() ? Placed::done : failed(opened.error);
+      }
     case NodeKind::directory:
     case NodeKind::other:
     case NodeKind::unusable:
-      return Placed::failed;
+      return failed(node.error);
   }
   rules_ = rules;
   final_name_ = node.file;
@@ -81,9 +90,10 @@ Placed ReplacingFile::create(const std::string& final_name, TargetRules rules) {
   if (!fd_.valid() && !take_temporary_name([this](const std::string& path) {
         CreatedFile created = create_new_file(path);
         fd_ = std::move(created.fd);
-        return fd_.valid()          ? Placed::done
-               : created.name_taken ? Placed::name_taken
-                                    : Placed::failed;
+        return Placement{fd_.valid()          ? Placed::done
+                         : created.name_taken ? Placed::name_taken
+                                              : Placed::failed,
+                         created.error};
       })) {
     return Placed::failed;
   }
@@ -102,18 +112,22 @@ Placed ReplacingFile::commit() {
     return Placed::failed;
   }
   if (direct_) {
-    return fd_.close() ? Placed::done : Placed::failed;
+    const int error = fd_.close();
+    return error == 0 ? Placed::done : failed(error);
   }
   if (temporary_name_.empty()) {
     if (rules_.keep_existing) {
       // Straight to the final name, which fails where something has it.
-      const Placed placed = name_unnamed_file(fd_.get(), final_name_);
-      if (placed == Placed::done && !fd_.close()) {
-        remove_file(final_name_);
-        return Placed::failed;
+      const Placement placement = name_unnamed_file(fd_.get(), final_name_);
+      error_ = placement.error;
+      if (placement.placed == Placed::done) {
+        if (const int error = fd_.close(); error != 0) {
+          remove_file(final_name_);
+          return failed(error);
+        }
       }
       fd_.reset();
-      return placed;
+      return placement.placed;
     }
     // A rename is what replaces a file in one step; it needs a name to
     // rename from.
@@ -124,17 +138,19 @@ Placed ReplacingFile::commit() {
       return Placed::failed;
     }
   }
-  if (!fd_.close()) {
+  if (const int error = fd_.close(); error != 0) {
     discard();
-    return Placed::failed;
+    return failed(error);
   }
   const GuardedSignalsBlocked blocked;
-  Placed placed = Placed::done;
+  Placement placement;
   if (rules_.keep_existing) {
-    placed = rename_without_replacing(temporary_name_, final_name_);
-  } else if (!rename_replacing(temporary_name_, final_name_)) {
-    placed = Placed::failed;
+    placement = rename_without_replacing(temporary_name_, final_name_);
+  } else if (const int error = rename_replacing(temporary_name_, final_name_); error != 0) {
+    placement = {Placed::failed, error};
   }
+  error_ = placement.error;
+  const Placed placed = placement.placed;
   if (placed != Placed::done) {
     remove_file(temporary_name_);
   }

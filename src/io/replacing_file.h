@@ -56,18 +56,26 @@ class ReplacingFile {
   // is removed and the final name left as it was.
   Placed commit();
 
+  // Why create() or commit() failed: the error of the system call that
+  // failed, or 0 when the rules refused what has the name (a FIFO, a
+  // device, a socket) and no call failed.
+  [[nodiscard]] int error() const { return error_; }
+
  private:
   // Gives the file a temporary name beside the final one, through place,
   // which puts it under the name it is given.
   template <typename Place>
   bool take_temporary_name(Place place);
   void discard();
+  // Records why the file failed, and says so.
+  Placed failed(int error);
 
   FileDescriptor fd_;
   TargetRules rules_;
   bool direct_ = false;
   std::string final_name_;
   std::string temporary_name_;  // empty while the file has no name
+  int error_ = 0;
 };
 
 }  // namespace qvl

@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "io/console.h"
+#include "io/system_reason.h"
 #include "io/wide_text.h"
 
 namespace qvl {
@@ -35,6 +36,12 @@ void Report::say(const char* format, ...) {
   // said. A failed write (a reader that went away) changes nothing.
   if (text.ends_with('\n')) {
     std::fflush(out_);
+  }
+}
+
+void Report::say_reason(int error) {
+  if (error != 0) {
+    say("%s\n", shown_name(system_reason(error)).c_str());
   }
 }
 

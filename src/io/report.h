@@ -29,6 +29,9 @@ class Report {
   explicit Report(std::string& kept) : kept_(&kept) {}
 
   void say(const char* format, ...) __attribute__((format(QVL_PRINTF_FORMAT, 2, 3)));
+  // The system's reason for a failed call (system_reason.h), on a line of
+  // its own behind the message that names what failed; nothing for 0.
+  void say_reason(int error);
 
  private:
   std::FILE* out_ = nullptr;

@@ -15,6 +15,14 @@
 namespace qvl {
 namespace {
 
+// What the system says of a pipe's end used the wrong way: the error the
+// streams keep, as system_reason.h describes it.
+#if defined(_WIN32)
+constexpr int kWrongEndError = 5;  // ERROR_ACCESS_DENIED
+#else
+constexpr int kWrongEndError = EBADF;
+#endif
+
 // A pipe, whose ends refuse the wrong direction on every system.
 struct Pipe {
   Pipe() {
@@ -103,7 +111,7 @@ TEST(InputStream, ReadErrorIsRecordedAndReadsAsEnd) {
   InputStream input(pipe.write_end);  // reading fails with EBADF
   std::array<std::uint8_t, 8> block{};
   EXPECT_EQ(input.read(block), 0U);
-  EXPECT_EQ(input.error(), EBADF);
+  EXPECT_EQ(input.error(), kWrongEndError);
   EXPECT_EQ(input.read_byte(), 0);
 }
 
@@ -142,7 +150,7 @@ TEST(OutputStream, WriteErrorIsSticky) {
   OutputStream output(pipe.read_end);  // writing fails with EBADF
   output.write(counting_bytes(10));
   EXPECT_FALSE(output.flush());
-  EXPECT_EQ(output.error(), EBADF);
+  EXPECT_EQ(output.error(), kWrongEndError);
 }
 
 TEST(Report, ControlBytesArePrintedAsQuestionMarks) {
