@@ -145,7 +145,7 @@ add_case NOWRITE "D: QVLCONV C:EXAMPLE.MOD" - EXAMPLE.MOD="$modules/EXAMPLE.MOD"
 mkdir -p "$work/expect/NOWRITE" "$work/readonly"
 printf '%s\n' "ProTracker 1.1B module to Quarvel module 1.0 compiler" \
   "Version 1.1 (c) 2026 the qvlconv developers" "Can't open EXAMPLE.qvl!" \
-  > "$work/expect/NOWRITE/OUT.TXT"
+  "(the reason)" > "$work/expect/NOWRITE/OUT.TXT"
 echo 1 > "$work/expect/NOWRITE/STATUS.TXT"
 # The companions on every Quarvel seed, on one cut short, and on a
 # ProTracker module.
@@ -240,6 +240,14 @@ all=$(minus "$(seconds)" "$start")
 printf '%s\r\n' "${conventional_batch[@]}" > "$work/dos/SMALLMEM.BAT"
 run_dosbox SMALLMEM.BAT false
 
+# The line after a failure gives the system's reason, in each system's
+# words: compared as one, and checked where DOS's words are known.
+reasons_as_one() {
+  sed -E 's/^(No such file or directory|Is a directory|Permission denied|Read-only file system|File not found|Path not found|Access denied)$/(the reason)/'
+}
+declare -A dos_reason=([MISSING]="File not found" [INFONONE]="File not found"
+  [NODIR]="Path not found" [SRCDIR]="Access denied" [TARGDIR]="Access denied")
+
 # Every file as the build machine left it, names in capitals as DOS makes them.
 failures=0
 fail() { echo "FAIL $1: $2"; failures=$((failures + 1)); }
@@ -253,9 +261,13 @@ for name in "${cases[@]}"; do
   if tr -d '\r' < "$dos/OUT.TXT" | cmp -s - "$dos/OUT.TXT" && [[ -s $dos/OUT.TXT ]]; then
     fail "$name" "the report's lines do not end in CRLF"
   fi
-  if ! tr -d '\r' < "$dos/OUT.TXT" | cmp -s - "$linux/OUT.TXT"; then
+  if ! tr -d '\r' < "$dos/OUT.TXT" | reasons_as_one | cmp -s - <(reasons_as_one < "$linux/OUT.TXT")
+  then
     fail "$name" "reports differ:"
-    diff <(tr -d '\r' < "$dos/OUT.TXT") "$linux/OUT.TXT" || true
+    diff <(tr -d '\r' < "$dos/OUT.TXT" | reasons_as_one) <(reasons_as_one < "$linux/OUT.TXT") || true
+  fi
+  if [[ -n ${dos_reason[$name]:-} ]] && ! grep -qxF "${dos_reason[$name]}"$'\r' "$dos/OUT.TXT"; then
+    fail "$name" "DOS does not give the reason \"${dos_reason[$name]}\""
   fi
   dos_status=$(tr -d '\r ' < "$dos/STATUS.TXT")
   linux_status=$(cat "$linux/STATUS.TXT")

@@ -6,7 +6,6 @@
 // directories and the name in capitals, SUBST and JOIN seen through), so
 // that every name of one file gives the same.
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "io/dos/dos_calls.h"
@@ -37,7 +36,25 @@ DosRegisters with_name(std::uint16_t ax, const DosName& name) {
   return regs;
 }
 
+constexpr std::uint16_t kInvalidFunction = 1;
 constexpr std::uint16_t kFileNotFound = 2;
+constexpr std::uint16_t kPathNotFound = 3;
+constexpr std::uint16_t kAccessDenied = 5;
+constexpr std::uint16_t kDiskFull = 0x27;
+// A call that the critical-error handler failed: the cause is DOS's
+// extended error.
+constexpr std::uint16_t kFailedByHandler = 0x53;
+
+// The error of a call that failed (carry set, the code in AX).
+int error_of(const DosRegisters& regs) {
+  if (regs.ax != kFailedByHandler) {
+    return regs.ax;
+  }
+  DosRegisters extended;
+  extended.ax = 0x5900;
+  extended = dos::call(extended);
+  return extended.ax;
+}
 constexpr std::uint16_t kFileExists = 0x50;
 constexpr std::uint16_t kAttributeReadOnly = 0x01;
 constexpr std::uint16_t kAttributeDirectory = 0x10;
@@ -67,12 +84,18 @@ void close_handle(int handle) {
   dos::call(regs);
 }
 
-int open_handle(const DosName& name, std::uint16_t mode) {
+// A handle, or -1 and the error in *error.
+int open_handle(const DosName& name, std::uint16_t mode, int* error) {
   if (!name.fits) {
+    *error = kPathNotFound;
     return -1;
   }
   const DosRegisters regs = dos::call(with_name(static_cast<std::uint16_t>(0x3d00 | mode), name));
-  return regs.carry() ? -1 : regs.ax;
+  if (regs.carry()) {
+    *error = error_of(regs);
+    return -1;
+  }
+  return regs.ax;
 }
 
 std::optional<std::uint32_t> seek(int handle, std::uint16_t how, std::uint32_t offset) {
@@ -111,10 +134,14 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
   return FileIdentity{static_cast<std::uint64_t>(true_name[0]), hash};
 }
 
-std::optional<std::uint16_t> attributes_of(const DosName& name, std::uint16_t* error) {
+std::optional<std::uint16_t> attributes_of(const DosName& name, int* error) {
+  if (!name.fits) {
+    *error = kPathNotFound;
+    return std::nullopt;
+  }
   const DosRegisters regs = dos::call(with_name(0x4300, name));
   if (regs.carry()) {
-    *error = regs.ax;
+    *error = error_of(regs);
     return std::nullopt;
   }
   return regs.cx;
@@ -138,14 +165,14 @@ IoResult transfer(std::uint16_t function, int fd, std::uint8_t* bytes, std::size
   regs.dx = address.offset;
   regs = dos::call(regs);
   if (regs.carry()) {
-    return {0, regs.ax};
+    return {0, error_of(regs)};
   }
   if (!reachable && function == 0x3f00) {
     std::memcpy(bytes, buffer, regs.ax);
   }
   // A write of fewer bytes than asked: the disk is full.
   if (function == 0x4000 && regs.ax < count) {
-    return {regs.ax, regs.ax == 0 ? ENOSPC : 0};
+    return {regs.ax, regs.ax == 0 ? kDiskFull : 0};
   }
   return {regs.ax, 0};
 }
@@ -159,26 +186,28 @@ void FileDescriptor::reset(int fd) {
   fd_ = fd;
 }
 
-bool FileDescriptor::close() {
+int FileDescriptor::close() {
   if (fd_ < 0) {
-    return true;
+    return 0;
   }
   DosRegisters regs;
   regs.ax = 0x3e00;
   regs.bx = static_cast<std::uint16_t>(fd_);
   fd_ = -1;
-  return !dos::call(regs).carry();
+  regs = dos::call(regs);
+  return regs.carry() ? error_of(regs) : 0;
 }
 
 OpenedFile open_for_reading(const std::string& path) {
   OpenedFile file;
-  // DOS opens no directory as a file.
-  file.fd.reset(open_handle(DosName(path), 0x00));
+  // DOS opens no directory as a file ("Access denied").
+  file.fd.reset(open_handle(DosName(path), 0x00, &file.error));
   if (!file.fd.valid()) {
     return file;
   }
   const auto information = device_information(file.fd.get());
   if (!information) {
+    file.error = kInvalidFunction;
     file.fd.reset();
     return file;
   }
@@ -188,6 +217,7 @@ OpenedFile open_for_reading(const std::string& path) {
   const auto size = seek(file.fd.get(), 2, 0);
   const auto identity = identity_of(path);
   if (!size || !seek(file.fd.get(), 0, 0) || !identity) {
+    file.error = kInvalidFunction;
     file.fd.reset();
     return file;
   }
@@ -197,7 +227,7 @@ OpenedFile open_for_reading(const std::string& path) {
 }
 
 bool names_same_file(const std::string& path, const FileIdentity& identity) {
-  std::uint16_t error = 0;
+  int error = 0;
   if (!attributes_of(DosName(path), &error)) {
     return false;
   }
@@ -211,11 +241,13 @@ NodeStatus inspect_node(const std::string& path) {
   const DosName name(path);
   if (!name.fits) {
     node.kind = NodeKind::unusable;
+    node.error = kPathNotFound;
     return node;
   }
   // A device's name (CON, NUL, PRN) names it in every directory and with
   // any extension.
-  const int handle = open_handle(name, 0x00);
+  int open_error = 0;
+  const int handle = open_handle(name, 0x00, &open_error);
   if (handle >= 0) {
     const bool device = is_device(handle);
     close_handle(handle);
@@ -225,22 +257,25 @@ NodeStatus inspect_node(const std::string& path) {
       return node;
     }
   }
-  std::uint16_t error = 0;
+  int error = 0;
   const auto attributes = attributes_of(name, &error);
   if (!attributes) {
     // Any other error (no such directory, a name DOS refuses) means that
     // no file can have this name.
     node.kind = error == kFileNotFound ? NodeKind::none : NodeKind::unusable;
+    node.error = node.kind == NodeKind::none ? 0 : error;
     return node;
   }
   node.name_taken = true;
   if ((*attributes & kAttributeDirectory) != 0) {
     node.kind = NodeKind::directory;
+    node.error = kAccessDenied;  // what DOS says of writing one
     return node;
   }
   node.kind = NodeKind::regular;
   // DOS replaces no read-only file.
   node.writable = (*attributes & kAttributeReadOnly) == 0;
+  node.error = node.writable ? 0 : kAccessDenied;
   return node;
 }
 
@@ -256,13 +291,15 @@ CreatedFile create_new_file(const std::string& path) {
   CreatedFile created;
   const DosName name(path);
   if (!name.fits) {
+    created.error = kPathNotFound;
     return created;
   }
   DosRegisters regs = with_name(0x5b00, name);
   regs.cx = 0;  // a plain file
   regs = dos::call(regs);
   if (regs.carry()) {
-    created.name_taken = regs.ax == kFileExists;
+    created.error = error_of(regs);
+    created.name_taken = created.error == kFileExists;
     return created;
   }
   created.fd.reset(regs.ax);
@@ -272,36 +309,43 @@ CreatedFile create_new_file(const std::string& path) {
 // DOS has no file without a name.
 FileDescriptor create_unnamed_file(const std::string& /*directory*/) { return {}; }
 
-Placed name_unnamed_file(int /*fd*/, const std::string& /*path*/) { return Placed::failed; }
+Placement name_unnamed_file(int /*fd*/, const std::string& /*path*/) {
+  return {Placed::failed, kInvalidFunction};
+}
 
-bool rename_replacing(const std::string& from, const std::string& to) {
+int rename_replacing(const std::string& from, const std::string& to) {
   // DOS renames over no file: the old one goes first, so that for a moment
   // neither name holds the target.
   const DosName old_name(to);
-  std::uint16_t error = 0;
+  int error = 0;
   if (attributes_of(old_name, &error)) {
-    if (dos::call(with_name(0x4100, old_name)).carry()) {
-      return false;
+    const DosRegisters removed = dos::call(with_name(0x4100, old_name));
+    if (removed.carry()) {
+      return error_of(removed);
     }
   }
-  return rename_without_replacing(from, to) == Placed::done;
+  const Placement placement = rename_without_replacing(from, to);
+  return placement.placed == Placed::done ? 0 : placement.error;
 }
 
-Placed rename_without_replacing(const std::string& from, const std::string& to) {
+Placement rename_without_replacing(const std::string& from, const std::string& to) {
   const DosName old_name(from);
   const DosName new_name(to);
   if (!old_name.fits || !new_name.fits) {
-    return Placed::failed;
+    return {Placed::failed, kPathNotFound};
   }
   DosRegisters regs = with_name(0x5600, old_name);
   const dos::FarAddress target = dos::far_address(new_name.text);
   regs.es = target.segment;
   regs.di = target.offset;
-  if (!dos::call(regs).carry()) {
-    return Placed::done;
+  regs = dos::call(regs);
+  if (!regs.carry()) {
+    return {};
   }
-  std::uint16_t error = 0;
-  return attributes_of(new_name, &error) ? Placed::name_taken : Placed::failed;
+  const int error = error_of(regs);
+  int lookup_error = 0;
+  // DOS says "Access denied" when the new name is taken.
+  return {attributes_of(new_name, &lookup_error) ? Placed::name_taken : Placed::failed, error};
 }
 
 void remove_file(const std::string& path) {
@@ -314,12 +358,14 @@ void remove_file(const std::string& path) {
 void copy_protection(int /*fd*/, const std::string& /*replaced_file*/,
                      const FileProtection& /*protection*/) {}
 
-FileDescriptor open_for_writing_into(const std::string& path) {
-  FileDescriptor fd(open_handle(DosName(path), 0x01));
-  if (fd.valid() && !is_device(fd.get())) {
-    fd.reset();
+CreatedFile open_for_writing_into(const std::string& path) {
+  CreatedFile opened;
+  opened.fd.reset(open_handle(DosName(path), 0x01, &opened.error));
+  if (opened.fd.valid() && !is_device(opened.fd.get())) {
+    opened.fd.reset();
+    opened.error = kAccessDenied;
   }
-  return fd;
+  return opened;
 }
 
 bool same_open_file(int fd, std::FILE* stream) {
