@@ -245,3 +245,106 @@ test('many runs in one instance leave nothing behind', () => {
     assert.notEqual(qvl.convert(Buffer.alloc(10), 'again.mod').status, 0);
   }
 });
+
+// The page's archive reader: every member as its packer stored it, and
+// what it cannot read named with the reason. The LHA archives come from the
+// tests' own writer; Debian's lhasa, where installed, confirms that they are
+// what LHA makes of those files.
+describe('archives opened by the page', () => {
+  const {openArchive, archiveFormat} = require(path.join(sourceDir, 'src/web/archive.js'));
+  const limits = {memberLimit: 16 << 20, totalLimit: 256 << 20};
+  const example = () => fs.readFileSync(path.join(sourceDir, 'examples/example.mod'));
+  const largest = () => fs.readFileSync(path.join(scratch, 'largest.mod'));
+  const hasLhasa = spawnSync('lha', ['--version']).error === undefined;
+
+  async function membersOf(bytes, name, given = limits) {
+    const opened = await openArchive(bytes, name, given);
+    assert.ok(opened, `${name} is not taken for an archive`);
+    return opened.members.map((m) => [m.path, m.skipped || Buffer.from(m.bytes)]);
+  }
+
+  test('LHA: stored and -lh5- members, level 0, 1 and 2 headers, as lhasa reads them', async () => {
+    const {lhaArchive} = await import('./web_archives.mjs');
+    const runs = Buffer.concat([Buffer.alloc(70000, 0x11), example(), Buffer.from('abcabcabc')]);
+    const members = [
+      {path: 'one.mod', bytes: example()},
+      {path: 'songs/two.mod', bytes: largest(), method: '-lh5-', level: 2},
+      {path: 'three.mod', bytes: runs, method: '-lh5-'},
+      {path: 'empty.mod', bytes: Buffer.alloc(0), method: '-lh5-', level: 2},
+      {path: 'Amiga/mod.tune', bytes: example(), method: '-lh5-', level: 1},
+      {path: 'plain.mod', bytes: example(), level: 1},
+    ];
+    const archive = lhaArchive(members);
+    assert.equal(archiveFormat(archive), 'LHA');
+    const read = await membersOf(archive, 'songs.lha');
+    assert.deepEqual(read, members.map(({path: p, bytes}) => [p, Buffer.from(bytes)]));
+    if (hasLhasa) {
+      const dir = freshDir();
+      fs.writeFileSync(path.join(dir, 'songs.lha'), archive);
+      assert.equal(spawnSync('lha', ['xq', 'songs.lha'], {cwd: dir}).status, 0);
+      for (const {path: p, bytes} of members) {
+        assert.deepEqual(fs.readFileSync(path.join(dir, p)), Buffer.from(bytes), p);
+      }
+    }
+
+    // A damaged member, an old method and a member too long are named.
+    const packed = lhaArchive([{path: 'bad.mod', bytes: example(), method: '-lh5-'}]);
+    packed[packed.length - 200] ^= 0x5a;
+    assert.match((await membersOf(packed, 'bad.lha'))[0][1], /^it is damaged/);
+    const old = lhaArchive([{path: 'old.mod', bytes: example(), method: '-lh1-'}]);
+    assert.deepEqual(await membersOf(old, 'old.lzh'),
+                     [['old.mod', 'it is packed with lh1, an old LHA method that the page cannot unpack']]);
+    const small = {memberLimit: 1000, totalLimit: 1 << 20};
+    assert.match((await membersOf(lhaArchive(members.slice(0, 1)), 'a.lha', small))[0][1],
+                 /^it is 8,248 bytes unpacked, more than any module$/);
+    const cut = archive.subarray(0, 5000);
+    assert.match((await membersOf(cut, 'cut.lha')).pop()[1], /^the archive is damaged here: /);
+  });
+
+  test('gzip: the name it keeps, or its own less .gz; a tar inside; a bound', async () => {
+    assert.deepEqual(await membersOf(zlib.gzipSync(example()), 'song.mod.gz'),
+                     [['song.mod', example()]]);
+    // The name gzip keeps when given one (FNAME).
+    const named = zlib.gzipSync(example());
+    const withName = Buffer.concat([named.subarray(0, 3), Buffer.from([0x08]),
+                                    named.subarray(4, 10), Buffer.from('Mod.Tune\0', 'latin1'),
+                                    named.subarray(10)]);
+    assert.deepEqual(await membersOf(withName, 'x.gz'), [['Mod.Tune', example()]]);
+
+    const header = (name, size) => {
+      const block = Buffer.alloc(512);
+      block.write(name, 0);
+      block.write(`${size.toString(8).padStart(11, '0')}\0`, 124);
+      block.write('0', 156);
+      block.write('ustar\0' + '00', 257);
+      return block;
+    };
+    const body = example();
+    const tar = Buffer.concat([header('tunes/a.mod', body.length), body,
+                               Buffer.alloc(512 - (body.length % 512)), Buffer.alloc(1024)]);
+    const [[tarName, tarBytes]] = await membersOf(zlib.gzipSync(tar), 'tunes.tgz');
+    assert.equal(tarName, 'tunes.tar');
+    assert.deepEqual(await membersOf(tarBytes, tarName), [['tunes/a.mod', body]]);
+
+    const bomb = zlib.gzipSync(Buffer.alloc(20 << 20));
+    assert.deepEqual(await membersOf(bomb, 'zeros.gz'),
+                     [['zeros', 'it unpacks to more bytes than any module']]);
+    const broken = zlib.gzipSync(example());
+    broken.fill(0xff, 20, 60);
+    assert.deepEqual(await membersOf(broken, 'broken.mod.gz'),
+                     [['broken.mod', 'it is damaged: it does not unpack']]);
+  });
+
+  test('zip: every file, none beyond the bounds', async () => {
+    const {zipSync} = require('fflate');
+    const archive = zipSync({'a/one.mod': example(), 'two.mod': largest()});
+    assert.deepEqual(await membersOf(archive, 'songs.zip'),
+                     [['a/one.mod', example()], ['two.mod', largest()]]);
+    const total = {memberLimit: 16 << 20, totalLimit: largest().length + 10};
+    assert.deepEqual(await membersOf(archive, 'songs.zip', total),
+                     [['a/one.mod', example()],
+                      ['two.mod', 'the archive unpacks to more than the page holds at once']]);
+    assert.equal(archiveFormat(example()), null);
+    assert.equal(await openArchive(example(), 'example.mod', limits), null);
+  });
+});

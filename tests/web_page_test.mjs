@@ -1,11 +1,14 @@
 // The page in a real browser: Debian's Chromium, headless, driven by
 // puppeteer-core, the page served from 127.0.0.1. Files go in through the
-// file button and by a dropped DataTransfer; what the page offers for
-// download must be the native qvlconv's target byte for byte, a file that is
-// not a module must be refused in words, the player must play the rebuilt
-// module for as long as openmpt123 says it lasts, the page must keep
-// working with its server gone, and it must read at 320 and 1920 pixels.
-// Any console error, page error or failed request fails the test.
+// file button and by a dropped DataTransfer, alone and in zip, gzip and LHA
+// archives; what the page offers for download must be the native commands'
+// targets byte for byte, a file that is not a module must be refused in
+// words, the list must count, replace, remove and clear its rows, the player
+// must play, pause, seek and stop and say where it is, everything must be
+// reached with the keyboard, axe-core must find nothing, the page must keep
+// working with its server gone and from a file:// address, and it must read
+// at 320, 768 and 1920 pixels. Any console error, page error or failed
+// request fails the test.
 //
 // Run by CTest: node --test web_page_test.mjs, with QVL_PAGE_DIR (the built
 // page), QVL_NATIVE_DIR (the native commands and tools), QVL_SOURCE_DIR and
@@ -17,11 +20,14 @@ import http from 'node:http';
 import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import {after, before, test} from 'node:test';
+
+import {lhaArchive} from './web_archives.mjs';
 
 const require = createRequire(import.meta.url);
 const puppeteer = require('puppeteer-core');
-const {unzipSync} = require('fflate');
+const {unzipSync, zipSync} = require('fflate');
 
 const pageDir = process.env.QVL_PAGE_DIR;
 const nativeDir = process.env.QVL_NATIVE_DIR;
@@ -48,14 +54,20 @@ function serve(dir) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// The native programs' answers for a file, in a directory of their own.
-function nativeTarget(bytes, name) {
+// What a native command makes of a file, in a directory of its own: its
+// status, report and the file it writes (target, or none).
+function nativeRun(command, bytes, name, target) {
   const dir = fs.mkdtempSync(path.join(scratch, 'native-'));
   fs.writeFileSync(path.join(dir, name), bytes);
-  const run = spawnSync(path.join(nativeDir, 'qvlconv'), [name], {cwd: dir});
-  const qvl = path.join(dir, `${name.split('.')[0]}.qvl`);
+  const run = spawnSync(path.join(nativeDir, command), [name], {cwd: dir});
+  const written = target && path.join(dir, target);
   return {status: run.status, report: run.stdout.toString('latin1'),
-          target: run.status === 0 ? fs.readFileSync(qvl) : null, dir};
+          target: run.status === 0 && written && fs.existsSync(written) ? fs.readFileSync(written)
+                                                                        : null};
+}
+
+function nativeTarget(bytes, name) {
+  return nativeRun('qvlconv', bytes, name, `${name.split('.')[0]}.qvl`);
 }
 
 // openmpt123 is the judge of the song's length; without it the player is
@@ -84,6 +96,8 @@ before(async () => {
   assert.equal(spawnSync(path.join(nativeDir, 'make_largest'), [largest]).status, 0);
   files.largest = fs.readFileSync(largest);
   files.notes = Buffer.from('Shopping list: strings, a new amp.\n');
+  const seeds = path.join(sourceDir, 'fuzz/corpus/convert');
+  files.seed = fs.readFileSync(path.join(seeds, fs.readdirSync(seeds).sort()[0]));
   for (const [name, bytes] of [['largest.mod', files.largest], ['example.mod', files.example],
                                ['notes.txt', files.notes]]) {
     fs.writeFileSync(path.join(scratch, name), bytes);
@@ -120,9 +134,14 @@ async function openPage(url) {
   return tab;
 }
 
-function waitUntilReady(tab) {
+// The page is ready, and has converted everything it was given.
+function waitUntilReady(tab = page) {
   return tab.waitForFunction(
       () => document.getElementById('status').textContent.startsWith('Ready'));
+}
+
+async function status(tab = page) {
+  return tab.$eval('#status', (p) => p.textContent);
 }
 
 after(async () => {
@@ -131,11 +150,24 @@ after(async () => {
   fs.rmSync(scratch, {recursive: true, force: true});
 });
 
-// The results on the page once there are count of them.
-async function waitForResults(count, tab = page) {
-  await tab.waitForFunction((n) => document.querySelectorAll('#results > li').length >= n,
-                            {}, count);
-  return tab.$$('#results > li');
+// The names of the rows on the list, top to bottom.
+async function rowNames(tab = page) {
+  return tab.$$eval('#results > li .row-name', (names) => names.map((h) => h.textContent));
+}
+
+// The row called name; fails if there is none.
+async function row(name, tab = page) {
+  const handles = await tab.$$('#results > li');
+  for (const handle of handles) {
+    if (await handle.$eval('.row-name', (h) => h.textContent) === name) {
+      return handle;
+    }
+  }
+  assert.fail(`no row ${name}: ${(await rowNames(tab)).join(', ')}`);
+}
+
+async function outcome(item) {
+  return item.$eval('.row-outcome', (p) => p.textContent);
 }
 
 async function download(link, name) {
@@ -150,123 +182,406 @@ async function download(link, name) {
   return fs.readFileSync(file);
 }
 
-// Presses Play on a result; the song's length as the player says it.
-async function playedSeconds(item) {
-  await (await item.$('button.play')).click();
-  await item.waitForSelector('.song-length[data-seconds]', {timeout: 20000});
-  return Number(await item.$eval('.song-length', (span) => span.dataset.seconds));
+async function downloadOf(item) {
+  const link = await item.$('a[download]');
+  assert.ok(link, 'no download');
+  return download(link, await link.evaluate((a) => a.download));
 }
 
-async function drop(name, bytes, tab = page) {
-  await tab.evaluate((fileName, content) => {
+async function zipOfList(tab = page) {
+  return unzipSync(await download(await tab.$('#download-all'), 'quarvel-modules.zip'));
+}
+
+// Drops files ([name, bytes] pairs) on the page as one batch; each pair
+// may have a count of copies to make in the page, named name0, name1, ...
+async function drop(list, tab = page) {
+  await tab.evaluate((given) => {
     const transfer = new DataTransfer();
-    transfer.items.add(new File([Uint8Array.from(content)], fileName));
+    for (const [fileName, content, copies] of given) {
+      const bytes = Uint8Array.from(content);
+      if (copies === null) {
+        transfer.items.add(new File([bytes], fileName));
+      }
+      for (let k = 0; k < (copies || 0); ++k) {
+        transfer.items.add(new File([bytes], fileName.replace('.', `${k}.`)));
+      }
+    }
     const zone = document.getElementById('drop-zone');
     zone.dispatchEvent(new DragEvent('dragover', {bubbles: true, dataTransfer: transfer}));
     zone.dispatchEvent(new DragEvent('drop', {bubbles: true, dataTransfer: transfer}));
-  }, name, Array.from(bytes));
+  }, list.map(([name, bytes, copies]) => [name, Array.from(bytes), copies ?? null]));
+}
+
+// Everything given to the page is converted: the progress bar is gone.
+function waitUntilDone(tab = page) {
+  return tab.waitForFunction(() => document.getElementById('progress').hidden &&
+                                   document.getElementById('status').textContent.startsWith('Ready'));
+}
+
+// Drops files and waits until the page has converted them.
+async function dropAndWait(list, tab = page) {
+  await drop(list, tab);
+  await waitUntilDone(tab);
 }
 
 test('files chosen with the button: the largest module first, converted in under 50 ms', async () => {
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#choose-files')]);
   await chooser.accept(['largest.mod', 'example.mod', 'notes.txt'].map((n) => path.join(scratch, n)));
-  const [largest, example, notes] = await waitForResults(3);
+  await page.waitForFunction(() => document.querySelectorAll('#results > li').length === 3);
+  await waitUntilDone();
+  assert.deepEqual(await rowNames(), ['largest.mod', 'example.mod', 'notes.txt']);
+  assert.equal(await status(), 'Ready. 3 files on the list: 2 converted, 1 not converted.');
+  // The keyboard's focus is on the batch's first row.
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'largest.mod');
 
+  const largest = await row('largest.mod');
   const milliseconds = Number(await largest.evaluate((item) => item.dataset.convertMs));
   console.log(`first conversion of the largest module (${files.largest.length} bytes) in ` +
               `headless Chromium: ${milliseconds.toFixed(2)} ms`);
   assert.ok(milliseconds < 50, `${milliseconds} ms`);
 
-  for (const [item, bytes, name] of [[largest, files.largest, 'largest.mod'],
-                                     [example, files.example, 'example.mod']]) {
+  for (const [name, bytes] of [['largest.mod', files.largest], ['example.mod', files.example]]) {
+    const item = await row(name);
     const native = nativeTarget(bytes, name);
-    const link = await item.$('a[download]');
-    const targetName = await link.evaluate((a) => a.download);
-    assert.deepEqual(await download(link, targetName), native.target, name);
+    assert.deepEqual(await downloadOf(item), native.target, name);
     assert.equal(await item.$eval('pre.report', (pre) => pre.textContent), native.report, name);
+    assert.match(await outcome(item), /^Converted to \w+\.qvl, [\d,]+ bytes(, with 1 warning)?\./);
   }
 
   const native = nativeTarget(files.notes, 'notes.txt');
   assert.notEqual(native.status, 0);
+  const notes = await row('notes.txt');
   assert.equal(await notes.$('a[download]'), null);
   const refusal = native.report.trim().split('\n').pop();
-  assert.equal(await notes.$eval('.outcome', (p) => p.textContent), `Not converted: ${refusal}`);
+  assert.equal(await outcome(notes), `Not converted: ${refusal}`);
 });
 
-test('files dropped on the page, and the zip of all targets', async () => {
-  const before = (await page.$$('#results > li')).length;
-  const seed = fs.readdirSync(path.join(sourceDir, 'fuzz/corpus/convert'))[0];
-  const seedBytes = fs.readFileSync(path.join(sourceDir, 'fuzz/corpus/convert', seed));
-  await drop('dropped.mod', seedBytes);
-  await drop('not a module.mod', files.notes);
-  const items = await waitForResults(before + 2);
-  const dropped = nativeTarget(seedBytes, 'dropped.mod');
-  const droppedLink = await items[before].$('a[download]');
-  if (dropped.target) {
-    assert.deepEqual(await download(droppedLink, 'dropped.qvl'), dropped.target);
-  } else {
-    assert.equal(droppedLink, null);
+test('the listing is folded under its row, named after its file', async () => {
+  const item = await row('example.mod');
+  assert.equal(await item.$('.listing'), null);
+  await (await item.$('summary')).click();
+  const listing = await item.waitForSelector('.listing');
+  assert.equal(await listing.evaluate((div) => div.getAttribute('aria-label')),
+               'Listing of example.mod');
+  const native = nativeRun('qvlinfo', nativeTarget(files.example, 'example.mod').target,
+                           'example.qvl');
+  assert.equal(await listing.evaluate((div) => [...div.children].map((line) => line.textContent)
+                                                                 .join('\n')),
+               native.report.replace(/\n$/, ''));
+  assert.equal(await listing.$$eval('canvas', (canvases) => canvases.length), 5);
+});
+
+test('the same file again takes its row; a zip of what the list shows', async () => {
+  await dropAndWait([['example.mod', files.example], ['dropped.mod', files.seed]]);
+  const names = await rowNames();
+  assert.deepEqual(names, ['example.mod', 'dropped.mod', 'largest.mod', 'notes.txt']);
+  const zip = await zipOfList();
+  const dropped = nativeTarget(files.seed, 'dropped.mod').target;
+  const expected = {'example.qvl': nativeTarget(files.example, 'example.mod').target,
+                    'largest.qvl': nativeTarget(files.largest, 'largest.mod').target,
+                    ...(dropped ? {'dropped.qvl': dropped} : {})};
+  assert.deepEqual(Object.keys(zip).sort(), Object.keys(expected).sort());
+  for (const [name, bytes] of Object.entries(expected)) {
+    assert.deepEqual(Buffer.from(zip[name]), bytes, name);
   }
-  assert.match(await items[before + 1].$eval('.outcome', (p) => p.textContent), /^Not converted: /);
-
-  const zip = unzipSync(await download(await page.$('#download-all'), 'quarvel-modules.zip'));
-  assert.deepEqual(Buffer.from(zip['largest.qvl']), nativeTarget(files.largest, 'largest.mod').target);
-  assert.deepEqual(Buffer.from(zip['example.qvl']), nativeTarget(files.example, 'example.mod').target);
 });
 
-test('the player plays the rebuilt module for as long as openmpt123 says it lasts', judge,
-     async () => {
-  const rebuildDir = fs.mkdtempSync(path.join(scratch, 'rebuild-'));
-  fs.writeFileSync(path.join(rebuildDir, 'example.qvl'),
-                   nativeTarget(files.example, 'example.mod').target);
-  assert.equal(spawnSync(path.join(nativeDir, 'qvl2mod'), ['example.qvl'], {cwd: rebuildDir}).status,
-               0);
-  const expected = playerSeconds(path.join(rebuildDir, 'example.mod'));
-  exampleSeconds = expected;
-  const [, example] = await page.$$('#results > li');
-  const seconds = await playedSeconds(example);
-  console.log(`length of the rebuilt example: page ${seconds} s, openmpt123 ${expected} s`);
-  assert.ok(Math.abs(seconds - expected) < 0.002, `${seconds} against ${expected}`);
-  assert.equal(await example.$eval('button.play', (b) => b.getAttribute('aria-pressed')), 'true');
-  await (await example.$('button.play')).click();
-  assert.equal(await example.$eval('button.play', (b) => b.textContent), 'Play');
+test('a zip of three modules: each converted in its own row, the rest skipped', async () => {
+  const archive = zipSync({
+    'songs/one.mod': files.example,
+    'songs/deeper/two.mod': files.largest,
+    'mod.three': files.seed,
+    'songs/readme.txt': files.notes,
+    'notes.doc': files.notes,
+  });
+  await dropAndWait([['pack.zip', archive]]);
+  const names = (await rowNames()).filter((name) => name.startsWith('pack.zip'));
+  assert.deepEqual(names.sort(), ['pack.zip › mod.three', 'pack.zip › notes.doc',
+                                  'pack.zip › songs/deeper/two.mod', 'pack.zip › songs/one.mod',
+                                  'pack.zip › songs/readme.txt']);
+  for (const [name, bytes] of [['songs/one.mod', files.example],
+                               ['songs/deeper/two.mod', files.largest]]) {
+    const item = await row(`pack.zip › ${name}`);
+    assert.deepEqual(await downloadOf(item), nativeTarget(bytes, path.basename(name)).target, name);
+  }
+  const three = await row('pack.zip › mod.three');
+  const nativeThree = nativeRun('qvlconv', files.seed, 'mod.three', 'mod.qvl');
+  const threeName = await three.$eval('pre.report', (pre) => pre.textContent);
+  assert.equal(threeName, nativeThree.report);
+  for (const name of ['songs/readme.txt', 'notes.doc']) {
+    assert.equal(await outcome(await row(`pack.zip › ${name}`)),
+                 'Skipped: not a module, by its name.');
+  }
+  // In the zip of the list, an archive's targets keep their folders.
+  const zip = await zipOfList();
+  assert.deepEqual(Buffer.from(zip['songs/one.qvl']),
+                   nativeTarget(files.example, 'one.mod').target);
+  assert.deepEqual(Buffer.from(zip['songs/deeper/two.qvl']),
+                   nativeTarget(files.largest, 'two.mod').target);
 });
 
-test('every control is reached with the keyboard', async () => {
-  await page.evaluate(() => document.activeElement && document.activeElement.blur());
-  const reached = new Set();
-  for (let i = 0; i < 60; ++i) {
+test('a .gz and an .lha are unpacked by the page; what it cannot unpack says so', async () => {
+  const lha = lhaArchive([
+    {path: 'one.mod', bytes: files.example},
+    {path: 'music/two.mod', bytes: files.largest, method: '-lh5-', level: 2},
+    {path: 'three.mod', bytes: files.example, method: '-lh1-'},
+  ]);
+  const powerPacked = Buffer.concat([Buffer.from('PP20'), Buffer.alloc(400, 0x37)]);
+  await dropAndWait([['song.mod.gz', zlib.gzipSync(files.example)], ['Songs.LHA', lha],
+                     ['packed.mod', powerPacked]]);
+  assert.deepEqual(await downloadOf(await row('song.mod.gz › song.mod')),
+                   nativeTarget(files.example, 'song.mod').target);
+  assert.deepEqual(await downloadOf(await row('Songs.LHA › one.mod')),
+                   nativeTarget(files.example, 'one.mod').target);
+  assert.deepEqual(await downloadOf(await row('Songs.LHA › music/two.mod')),
+                   nativeTarget(files.largest, 'two.mod').target);
+  assert.equal(await outcome(await row('Songs.LHA › three.mod')),
+               'Skipped: it is packed with lh1, an old LHA method that the page cannot unpack.');
+  const packed = await outcome(await row('packed.mod'));
+  assert.match(packed, /^Not converted: packed\.mod is packed with PowerPacker, which the page cannot unpack\. The qvlconv command on your computer unpacks and converts it/);
+  assert.doesNotMatch(packed, /this build/);
+});
+
+test('a dropped .qvl is opened: listed, rebuilt and played', async () => {
+  const qvl = nativeTarget(files.example, 'example.mod').target;
+  const short = qvl.subarray(0, 3000);
+  await dropAndWait([['tune.qvl', qvl], ['short.qvl', short], ['wrong.qvl', files.notes],
+                     ['mod.qvl', files.example]]);
+  const tune = await row('tune.qvl');
+  assert.match(await outcome(tune),
+               /^Quarvel module with no problems; rebuilt as tune\.mod, [\d,]+ bytes\./);
+  const rebuilt = nativeRun('qvl2mod', qvl, 'tune.qvl', 'tune.mod');
+  assert.deepEqual(await downloadOf(tune), rebuilt.target);
+  assert.equal(await tune.$eval('pre.report', (pre) => pre.textContent), rebuilt.report);
+  await (await tune.$('summary')).click();
+  const listing = await tune.waitForSelector('.listing');
+  assert.equal(await listing.evaluate((div) => [...div.children].map((line) => line.textContent)
+                                                                 .join('\n')),
+               nativeRun('qvlinfo', qvl, 'tune.qvl').report.replace(/\n$/, ''));
+
+  const shortRow = await row('short.qvl');
+  assert.match(await outcome(shortRow), /^Quarvel module with 1 problem \(the file has 3000 bytes; its header describes \d+\); rebuilt as short\.mod/);
+  assert.deepEqual(await downloadOf(shortRow), nativeRun('qvl2mod', short, 'short.qvl', 'short.mod').target);
+  assert.equal(await tune.$('button.play') !== null, true);
+  assert.equal(await outcome(await row('wrong.qvl')),
+               `Not opened: ${nativeRun('qvlinfo', files.notes, 'wrong.qvl').report.trim()}`);
+  assert.equal(await outcome(await row('mod.qvl')),
+               'Not opened: mod.qvl is a ProTracker module, not a Quarvel module. Give it a ' +
+               'name ending in .mod and drop it again, and the page converts it.');
+});
+
+test('a batch given during a batch waits for it, and its rows go above', async () => {
+  // A file chosen and then deleted before the page reads it: the browser
+  // says why it cannot be read, and the page says it in words.
+  const gone = path.join(scratch, 'gone.mod');
+  fs.writeFileSync(gone, files.example);
+  await drop([['a.mod', files.largest, 30]]);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#choose-files')]);
+  await chooser.accept([gone]);
+  await page.waitForFunction(() => /^Converting a\d+\.mod \(\d+ of 31\)…$/.test(
+      document.getElementById('status').textContent));
+  fs.rmSync(gone);
+  await drop([['b0.mod', files.example], ['b1.mod', files.example]]);
+  await page.waitForFunction(() => /^Converting a\d+\.mod \(\d+ of 33\)…$/.test(
+      document.getElementById('status').textContent));
+  assert.equal(await page.$eval('#progress', (p) => p.hidden), false);
+  await waitUntilDone();
+  const names = await rowNames();
+  assert.deepEqual(names.slice(0, 33), ['b0.mod', 'b1.mod', 'gone.mod',
+                                        ...Array.from({length: 30}, (_, k) => `a${k}.mod`)]);
+  assert.match(await outcome(await row('gone.mod')),
+               /^Not converted: the file is no longer as it was when it was chosen/);
+  assert.equal(await page.$eval('#progress', (p) => p.hidden), true);
+  const count = (await page.$$('#results > li')).length;
+  assert.match(await status(), new RegExp(`^Ready\\. ${count} files on the list: `));
+});
+
+test('a row is removed, and the list cleared', async () => {
+  const before = await rowNames();
+  const item = await row('b1.mod');
+  await (await item.$('button.remove')).click();
+  assert.deepEqual(await rowNames(), before.filter((name) => name !== 'b1.mod'));
+  // Focus goes to the row that took its place.
+  assert.equal(await page.evaluate(() => document.activeElement.textContent),
+               before[before.indexOf('b1.mod') + 1]);
+  assert.match(await status(), new RegExp(`^Ready\\. ${before.length - 1} files on the list`));
+});
+
+test('the player: play, pause, seek with the keyboard, where it is, Escape', judge, async () => {
+  const rebuilt = nativeRun('qvl2mod', nativeTarget(files.example, 'example.mod').target,
+                            'example.qvl', 'example.mod');
+  const modulePath = path.join(scratch, 'rebuilt-example.mod');
+  fs.writeFileSync(modulePath, rebuilt.target);
+  exampleSeconds = playerSeconds(modulePath);
+
+  const item = await row('example.mod');
+  await (await item.$('button.play')).click();
+  await item.waitForSelector('.song-length[data-seconds]', {timeout: 20000});
+  const seconds = Number(await item.$eval('.song-length', (span) => span.dataset.seconds));
+  console.log(`length of the rebuilt example: page ${seconds} s, openmpt123 ${exampleSeconds} s`);
+  assert.ok(Math.abs(seconds - exampleSeconds) < 0.002, `${seconds} against ${exampleSeconds}`);
+  assert.equal(await page.$eval('#player', (bar) => bar.hidden), false);
+  assert.equal(await page.$eval('#player-name', (p) => p.textContent), 'example.mod');
+
+  const position = () => page.$eval('#player-position', (input) => Number(input.dataset.seconds));
+  await page.waitForFunction(() => Number(document.getElementById('player-position')
+                                                  .dataset.seconds) > 0.3);
+  assert.match(await page.$eval('#player-where', (p) => p.textContent),
+               /^Order \d+, pattern \d+, row \d+$/);
+  assert.match(await page.$eval('#player-time', (p) => p.textContent), /^0:0\d \/ 0:38$/);
+
+  // Pause: the position stays.
+  await page.click('#player-toggle');
+  assert.equal(await page.$eval('#player-toggle', (b) => b.textContent), 'Play');
+  assert.equal(await item.$eval('button.play', (b) => b.firstChild.textContent), 'Play');
+  const paused = await position();
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  assert.equal(await position(), paused);
+
+  // The arrow keys move the position a second at a time; the song goes on
+  // from there.
+  await page.focus('#player-position');
+  await page.keyboard.press('Home');
+  for (let i = 0; i < 10; ++i) {
+    await page.keyboard.press('ArrowRight');
+  }
+  assert.equal(await page.$eval('#player-position', (input) => Number(input.value)), 10);
+  await page.keyboard.press('ArrowLeft');
+  await page.click('#player-toggle');
+  await page.waitForFunction(() => Number(document.getElementById('player-position')
+                                                  .dataset.seconds) > 9);
+  assert.ok(await position() < 12, `${await position()}`);
+  assert.match(await page.$eval('#player-position', (input) => input.getAttribute('aria-valuetext')),
+               /^0:\d\d of 0:38$/);
+
+  // Another row's Play: one song at a time.
+  const other = await row('b0.mod');
+  await (await other.$('button.play')).click();
+  assert.equal(await page.$eval('#player-name', (p) => p.textContent), 'b0.mod');
+  assert.equal(await item.$eval('button.play', (b) => b.firstChild.textContent), 'Play');
+
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$eval('#player', (bar) => bar.hidden), true);
+  assert.equal(await other.$eval('button.play', (b) => b.firstChild.textContent), 'Play');
+});
+
+test('with the keyboard only: every control reached, a song played and stopped', async () => {
+  await page.focus('#choose-files');
+  const reached = new Set(['BUTTON#choose-files.']);
+  for (let i = 0; i < 12; ++i) {
     await page.keyboard.press('Tab');
-    reached.add(await page.evaluate((element) => {
+    reached.add(await page.evaluate(() => {
       const active = document.activeElement;
       return active ? `${active.tagName}#${active.id}.${active.className}` : '';
     }));
   }
   const all = [...reached].join(' ');
-  for (const control of ['BUTTON#choose-files', 'BUTTON#download-all', 'A#.button',
-                         'BUTTON#.secondary play', 'SUMMARY', 'DIV#.listing']) {
+  for (const control of ['BUTTON#choose-files', 'SUMMARY', 'BUTTON#download-all',
+                         'BUTTON#clear-all', 'A#.button download', 'BUTTON#.secondary play',
+                         'BUTTON#.secondary remove']) {
     assert.ok(all.includes(control), `${control} not reached: ${all}`);
   }
   // Enter on the file button opens the file chooser.
   await page.focus('#choose-files');
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Enter')]);
   await chooser.cancel();
+
+  // Tab to the first row's Play, Enter; Tab on from it reaches the player.
+  await page.focus('#results > li:first-child .row-name');
+  await page.keyboard.press('Tab');
+  assert.match(await page.evaluate(() => document.activeElement.className), /play/);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !document.getElementById('player').hidden);
+  await page.focus('#player-toggle');
+  await page.keyboard.press('Space');
+  assert.equal(await page.$eval('#player-toggle', (b) => b.textContent), 'Play');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$eval('#player', (bar) => bar.hidden), true);
 });
 
-test('readable at 320 and at 1920 pixels wide', async () => {
-  for (const width of [320, 1920]) {
+test('a dropped link or text says what the page takes; a drag says what a drop does', async () => {
+  for (const [type, expected] of [['text/uri-list', /^That was a link: the page takes files/],
+                                  ['text/plain', /^That was text: the page takes files/]]) {
+    await page.evaluate((kind) => {
+      const transfer = new DataTransfer();
+      transfer.setData(kind, 'https://example.org/song.mod');
+      document.body.dispatchEvent(new DragEvent('drop', {bubbles: true, dataTransfer: transfer}));
+    }, type);
+    assert.match(await status(), expected);
+  }
+  await page.evaluate(() => document.body.dispatchEvent(
+      new DragEvent('dragover', {bubbles: true, dataTransfer: new DataTransfer()})));
+  assert.equal(await page.$eval('#drop-overlay', (div) => getComputedStyle(div).display), 'flex');
+  assert.equal(await page.$eval('#drop-overlay', (div) => div.textContent), 'Drop to convert');
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('drop-overlay'))
+                                       .display === 'none');
+});
+
+test('axe-core finds nothing, with the list, the listings and the player showing', async () => {
+  fs.mkdirSync(screenshotDir, {recursive: true});
+  await page.addScriptTag({path: require.resolve('axe-core/axe.min.js')});
+  for (const item of (await page.$$('#results > li')).slice(0, 4)) {
+    const summary = await item.$('summary');
+    if (summary && !(await item.$eval('details', (d) => d.open))) {
+      await summary.click();
+    }
+  }
+  await (await (await row('example.mod')).$('button.play')).click();
+  await page.waitForFunction(() => !document.getElementById('player').hidden);
+  for (const [width, scheme] of [[320, 'light'], [1920, 'light'], [768, 'dark']]) {
+    await page.setViewport({width, height: 900});
+    await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: scheme}]);
+    const found = await page.evaluate(async () => {
+      const result = await axe.run(document);
+      return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`);
+    });
+    assert.deepEqual(found, [], `at ${width} px, ${scheme}`);
+  }
+  await page.evaluate(() => document.getElementById('list-actions').scrollIntoView());
+  await page.screenshot({path: path.join(screenshotDir, 'page-768-dark.png')});
+  await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'light'}]);
+});
+
+test('readable at 320, 768 and 1920 pixels wide', async () => {
+  fs.mkdirSync(screenshotDir, {recursive: true});
+  // The page as it opens, and its list of folded rows.
+  await page.$$eval('#results details', (all) => all.forEach((details) => {
+    details.open = false;
+  }));
+  for (const width of [320, 768, 1920]) {
     await page.setViewport({width, height: 1000});
+    await page.evaluate(() => window.scrollTo(0, 0));
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
     assert.ok(overflow <= 0, `the page is ${overflow} px wider than ${width}`);
-    fs.mkdirSync(screenshotDir, {recursive: true});
-    const file = path.join(screenshotDir, `page-${width}.png`);
-    await page.screenshot({path: file});
-    console.log(`screenshot: ${file}`);
+    for (const [view, scroll] of [['top', () => window.scrollTo(0, 0)],
+                                  ['list', () => document.getElementById('list-actions')
+                                                         .scrollIntoView()]]) {
+      await page.evaluate(scroll);
+      const file = path.join(screenshotDir, `page-${width}-${view}.png`);
+      await page.screenshot({path: file});
+      console.log(`screenshot: ${file}`);
+    }
   }
-  // The listing with its waveforms.
-  const listing = await page.$('#results > li:nth-child(2) .listing');
-  await listing.scrollIntoView();
-  await listing.screenshot({path: path.join(screenshotDir, 'listing.png')});
+  // The listing with its waveforms, at 320 px, where it scrolls sideways
+  // and says so.
+  await page.setViewport({width: 320, height: 1000});
+  const item = await row('example.mod');
+  if (!(await item.$eval('details', (d) => d.open))) {
+    await (await item.$('summary')).click();
+  }
+  const listing = await item.waitForSelector('.listing');
+  await listing.evaluate((div) => div.scrollIntoView());
+  await item.waitForSelector('.scroll-hint:not([hidden])', {timeout: 2000});
+  await item.screenshot({path: path.join(screenshotDir, 'row-320.png')});
+  await page.setViewport({width: 1920, height: 1000});
+  await page.keyboard.press('Escape');
+});
+
+test('the list is cleared', async () => {
+  await page.click('#clear-all');
+  assert.deepEqual(await rowNames(), []);
+  assert.equal(await status(), 'Ready: drop modules here or choose them.');
+  assert.equal(await page.$eval('#list-actions', (div) => div.hidden), true);
 });
 
 test('once loaded, the page works with its server gone', async () => {
@@ -274,23 +589,24 @@ test('once loaded, the page works with its server gone', async () => {
   await new Promise((resolve) => server.close(resolve));
   server.closeAllConnections?.();
   await page.reload();
-  await waitUntilReady(page);
-  await drop('offline.mod', files.example);
-  const [item] = await waitForResults(1);
-  assert.deepEqual(await download(await item.$('a[download]'), 'offline.qvl'),
-                   nativeTarget(files.example, 'example.mod').target);
-  assert.ok(await playedSeconds(item) > 0);
+  await waitUntilDone(page);
+  await dropAndWait([['offline.mod', files.example]]);
+  const item = await row('offline.mod');
+  assert.deepEqual(await downloadOf(item), nativeTarget(files.example, 'example.mod').target);
+  await (await item.$('button.play')).click();
+  await item.waitForSelector('.song-length[data-seconds]', {timeout: 20000});
 });
 
 test('the page of one file works from a file:// address, by itself', async () => {
   const alone = fs.mkdtempSync(path.join(scratch, 'alone-'));
   fs.copyFileSync(path.join(pageDir, 'qvlconv.html'), path.join(alone, 'qvlconv.html'));
   const tab = await openPage(`file://${alone}/qvlconv.html`);
-  await drop('single.mod', files.example, tab);
-  const [item] = await waitForResults(1, tab);
-  assert.deepEqual(await download(await item.$('a[download]'), 'single.qvl'),
-                   nativeTarget(files.example, 'example.mod').target);
-  const seconds = await playedSeconds(item);
+  await dropAndWait([['single.zip', zipSync({'single.mod': files.example})]], tab);
+  const item = await row('single.zip › single.mod', tab);
+  assert.deepEqual(await downloadOf(item), nativeTarget(files.example, 'example.mod').target);
+  await (await item.$('button.play')).click();
+  await item.waitForSelector('.song-length[data-seconds]', {timeout: 20000});
+  const seconds = Number(await item.$eval('.song-length', (span) => span.dataset.seconds));
   if (exampleSeconds !== undefined) {
     assert.ok(Math.abs(seconds - exampleSeconds) < 0.002, `${seconds} against ${exampleSeconds}`);
   }

@@ -2,7 +2,7 @@
 # nothing can be fetched: index.html (PAGE) with its style sheet and its
 # scripts from PAGE_DIR written into it, the module with its WebAssembly
 # inside (SINGLE_MODULE) in place of qvlweb.js, and the player's two modules
-# as text, which page.js loads from there (see loadPlayerModule there).
+# as text, which player.js loads from there (see loadPlayerModule there).
 file(READ ${PAGE} page)
 
 # A script written into the page ends at the first "</script", and "<!--"
@@ -46,17 +46,19 @@ check_embeddable(chiptune3.js "${player}")
 check_embeddable(chiptune3.worklet.js "${worklet}")
 set(embedded "<script type=\"text/plain\" id=\"player-module\">\n${player}</script>
 <script type=\"text/plain\" id=\"player-worklet\">\n${worklet}</script>\n")
-replace_once(index.html "${page}" "<script src=\"qvlweb.js\"></script>"
-             "${embedded}<script src=\"qvlweb.js\"></script>" page)
+replace_once(index.html "${page}" "<script defer src=\"qvlweb.js\"></script>"
+             "${embedded}<script defer src=\"qvlweb.js\"></script>" page)
 
-foreach(script qvlweb.js fflate.js qvl.js page.js)
+foreach(script qvlweb.js fflate.js qvl.js archive.js player.js page.js)
   if(script STREQUAL "qvlweb.js")
     file(READ ${SINGLE_MODULE} code)
   else()
     file(READ ${PAGE_DIR}/${script} code)
   endif()
   check_embeddable(${script} "${code}")
-  replace_once(index.html "${page}" "<script src=\"${script}\"></script>"
+  # Written in, a script cannot be deferred: they stand at the end of the
+  # page, after everything it shows.
+  replace_once(index.html "${page}" "<script defer src=\"${script}\"></script>"
                "<script>\n${code}</script>" page)
 endforeach()
 
