@@ -14,7 +14,7 @@
 namespace qvl {
 namespace {
 
-// A name as DOS takes it: ASCIZ in the first 64 KiB (on the stack).
+// A name as DOS takes it: ASCIZ on the stack, which DOS reaches.
 struct DosName {
   char text[128];
   bool fits = false;
@@ -55,6 +55,7 @@ int error_of(const DosRegisters& regs) {
   extended = dos::call(extended);
   return extended.ax;
 }
+
 constexpr std::uint16_t kFileExists = 0x50;
 constexpr std::uint16_t kAttributeReadOnly = 0x01;
 constexpr std::uint16_t kAttributeDirectory = 0x10;

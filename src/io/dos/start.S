@@ -194,7 +194,10 @@ qvl_dos_critical_error_entry:
         movw    12(%ebp), %ax
         mov     %ax, %ds
         movw    0(%ebp), %ax
+        // Some calls (the extended error, AH=59h) change BP.
+        pushl   %ebp
         \instruction
+        popl    %ebp
         pushf
         movw    %ax, 0(%ebp)
         movw    %bx, 2(%ebp)
