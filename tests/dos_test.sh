@@ -187,6 +187,14 @@ session=conventional_batch
 add_case SMALLMEM "QVLCONV EXAMPLE.MOD" "$(host_run qvlconv EXAMPLE.MOD)" EXAMPLE.MOD="$modules/EXAMPLE.MOD"
 add_case SMALLBIG "QVLCONV LARGEST.MOD" "$(host_run qvlconv LARGEST.MOD)" LARGEST.MOD="$modules/LARGEST.MOD"
 add_case NOXMS "QVLINFO EXAMPLE.QVL" - EXAMPLE.QVL="$modules/EXAMPLE.QVL"
+# A packed source is held whole, which needs XMS memory: the run ends, and
+# its unfinished target is removed.
+add_case NOXMSPK "QVLCONV EXAMPLE.GZ" - EXAMPLE.GZ="$modules/EXAMPLE.GZ"
+mkdir -p "$work/expect/NOXMSPK"
+printf '%s\n' "ProTracker 1.1B module to Quarvel module 1.0 compiler" \
+  "Version 1.1 (c) 2026 the qvlconv developers" "Not enough memory!" \
+  > "$work/expect/NOXMSPK/OUT.TXT"
+echo 3 > "$work/expect/NOXMSPK/STATUS.TXT"
 mkdir -p "$work/expect/NOXMS"
 printf '%s\n' "Not enough memory!" > "$work/expect/NOXMS/OUT.TXT"
 echo 3 > "$work/expect/NOXMS/STATUS.TXT"

@@ -33,8 +33,21 @@ int end_interrupted() {
 
 }  // namespace
 
+// The handles DOS gives a program's own files: 5 on, behind the standard
+// ones, 20 in all unless the program asks for more.
+constexpr std::uint16_t kFirstFileHandle = 5;
+constexpr std::uint16_t kHandleCount = 20;
+
 void dos::remove_guarded_file() {
   if (g_guarded.path[0] != '\0') {
+    // A file is removed only once closed: DOS would write an open one's
+    // directory entry back on closing it, and SHARE refuses to remove it.
+    for (std::uint16_t handle = kFirstFileHandle; handle < kHandleCount; ++handle) {
+      DosRegisters close;
+      close.ax = 0x3e00;
+      close.bx = handle;
+      qvl_dos_call(&close);
+    }
     DosRegisters regs;
     regs.ax = 0x4100;
     regs.ds = static_cast<std::uint16_t>(qvl_dos_base >> 4);
