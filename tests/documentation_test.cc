@@ -68,6 +68,16 @@ const Messages kOnlyWithHelper = {
 const Messages kOnlyWithoutHelper = {
     "%s is packed with %s, which this build of qvlconv cannot unpack!",
 };
+// The DOS programs' own messages, printed before a command runs or when
+// the machine cannot carry a run on (src/io/dos/start.S,
+// src/io/runtime_dos.cc): the same for all three commands, and printed by
+// no other build.
+const Messages kOnlyOnDos = {
+    "This program needs a 486 or a later processor.",
+    "This program needs real mode: it can't run under EMM386, QEMM or Windows.",
+    "Not enough memory!",
+    "Abnormal program termination",
+};
 #if QVL_UNPACK_BUILT
 const Messages& kOtherBuildsMessages = kOnlyWithoutHelper;
 #else
@@ -238,6 +248,7 @@ Messages printed_by(const std::string& path, const SourceMessages& sources) {
   if (messages.contains("Usage: qvlconv infile[.mod]")) {
     messages.insert(kOtherBuildsMessages.begin(), kOtherBuildsMessages.end());
   }
+  messages.insert(kOnlyOnDos.begin(), kOnlyOnDos.end());
   return messages;
 }
 

@@ -24,7 +24,13 @@ bool ReplacingFile::take_temporary_name(Place place) {
   const std::string directory = directory_of(final_name_);
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     char name[40];
+#if defined(QVL_DOS)
+    // A name of eight characters and an extension, as DOS takes it.
+    std::snprintf(name, sizeof name, "QVL%05X.TMP",
+                  static_cast<unsigned>(unpredictable_number() & 0xfffff));
+#else
     std::snprintf(name, sizeof name, ".qvlconv-%016" PRIx64 ".tmp", unpredictable_number());
+#endif
     const std::string path = directory + name;
     const GuardedSignalsBlocked blocked;
     const Placement placement = place(path);

@@ -1,0 +1,29 @@
+# The tests of the DOS build: the programs run in DOSBox, headless, on the
+# same cases as the build machine's own programs, which must give the same
+# reports (but for CRLF line ends), statuses and files (tests/dos_test.sh).
+# The build machine's programs and module makers come from a build of this
+# project of their own, with the build machine's compiler.
+include(ExternalProject)
+set(host_dir ${CMAKE_CURRENT_BINARY_DIR}/build-machine)
+ExternalProject_Add(build_machine_programs
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${host_dir}
+  CMAKE_ARGS
+    -DCMAKE_BUILD_TYPE=Release
+    -DBUILD_TESTING=OFF
+    -DQVL_WARNINGS_AS_ERRORS=${QVL_WARNINGS_AS_ERRORS}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${host_dir}
+    --target qvlconv qvlinfo qvl2mod make_seeds make_largest
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  USES_TERMINAL_BUILD ON)
+
+find_program(QVL_DOSBOX dosbox)
+if(NOT QVL_DOSBOX)
+  message(STATUS "dosbox not found: the DOS programs are not tested (Debian package dosbox)")
+  return()
+endif()
+add_test(NAME dos_programs_in_dosbox
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/dos_test.sh
+    ${QVL_DOSBOX} ${PROJECT_BINARY_DIR} ${host_dir} ${PROJECT_SOURCE_DIR}/examples/example.mod
+    ${CMAKE_CURRENT_BINARY_DIR}/dos_test)
