@@ -1,6 +1,7 @@
 // NoisePacker's layouts, written from a plain module (see
 // src/packers/noisepacker.h for the layouts).
 #include <map>
+#include <string>
 
 #include "module_packers.h"
 #include "packers/noisepacker.h"
@@ -60,12 +61,14 @@ std::vector<std::uint8_t> pack(Version version, std::span<const std::uint8_t> mo
 
   // The tracks, each stored once.
   std::vector<std::uint8_t> track_data;
-  std::map<std::vector<std::uint8_t>, std::size_t> stored;
+  // The tracks' bytes as keys: GCC 12 at -O3 warns falsely on vector keys.
+  std::map<std::string, std::size_t> stored;
   std::vector<std::uint16_t> table;
   for (std::size_t p = 0; p < patterns; ++p) {
     for (unsigned channel = kChannelCount; channel-- > 0;) {
       const std::vector<std::uint8_t> track = encode_track(version, song.patterns[p], channel);
-      const auto [where, added] = stored.emplace(track, track_data.size());
+      const auto [where, added] =
+          stored.emplace(std::string(track.begin(), track.end()), track_data.size());
       if (added) {
         track_data.insert(track_data.end(), track.begin(), track.end());
       }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "module_packers.h"
 #include "packers/tracker_packer.h"
@@ -150,11 +151,13 @@ std::vector<std::uint8_t> pack_tracks(Version version, std::span<const std::uint
     put_be16(out, song.header.orders[i] * tracker_packer::kPatternNumberUnit);
   }
   std::vector<std::uint8_t> data;
-  std::map<std::vector<std::uint8_t>, std::size_t> stored;
+  // The tracks' bytes as keys: GCC 12 at -O3 warns falsely on vector keys.
+  std::map<std::string, std::size_t> stored;
   for (std::size_t p = 0; p < patterns; ++p) {
     for (unsigned channel = 0; channel < kChannelCount; ++channel) {
       const std::vector<std::uint8_t> track = encode_track(version, song.patterns[p], channel);
-      const auto [where, added] = stored.emplace(track, data.size());
+      const auto [where, added] =
+          stored.emplace(std::string(track.begin(), track.end()), data.size());
       if (added) {
         data.insert(data.end(), track.begin(), track.end());
       }

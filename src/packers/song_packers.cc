@@ -20,7 +20,13 @@ namespace {
 // (Tracker Packer 2's tag begins with version 1's), then those without, as
 // another player tries them: NoisePacker 2 is the stricter reading of
 // version 1.
-constexpr SongPacker kSongPackers[] = {
+#if defined(QVL_DOS)
+// The MS-DOS programs' code must fit in one 64 KiB segment, which the
+// converter itself nearly fills: they leave the packers' layouts out, and
+// such a song is refused as the file it then reads as.
+constexpr std::span<const SongPacker> kSongPackers{};
+#else
+constexpr SongPacker kSongPackerTable[] = {
     {"Hornet Packer", is_hornet_packer, rebuild_hornet_packer, PackerMark::own},
     // Marked by the replay routine the song is saved with.
     {"Promizer 1.8a", is_promizer_18a, rebuild_promizer_18a, PackerMark::own},
@@ -55,6 +61,8 @@ constexpr SongPacker kSongPackers[] = {
     // ProTracker's own mark, over sample records and cells of its own.
     {"NoiseRunner", is_noiserunner, rebuild_noiserunner, PackerMark::protracker},
 };
+constexpr std::span<const SongPacker> kSongPackers{kSongPackerTable};
+#endif
 
 template <typename Wanted>
 const SongPacker* find_among(std::span<const std::uint8_t> front, std::uint64_t file_size,
