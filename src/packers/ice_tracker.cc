@@ -1,0 +1,114 @@
+#include "packers/ice_tracker.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "packers/module_front.h"
+#include "packers/packed_bytes.h"
+#include "packers/pattern_order.h"
+#include "protracker/layout.h"
+
+namespace qvl {
+namespace {
+
+constexpr std::size_t kTrackCountAt = kRestartOffset;  // 951
+constexpr std::size_t kPositionsAt = kOrderTableOffset;
+constexpr std::size_t kMarkAt = kPositionsAt + kOrderCount * kChannelCount;  // 1464
+constexpr std::size_t kTracksAt = kMarkAt + kSignatureSize;                   // 1468
+constexpr std::size_t kTrackSize = kRowCount * kCellSize;                     // 256
+constexpr std::uint8_t kNoRestart = 127;
+
+static_assert(kMarkAt == 1464);
+
+constexpr std::array<std::uint8_t, kSignatureSize> kSoundtrackerMark{'M', 'T', 'N', 0};
+constexpr std::array<std::uint8_t, kSignatureSize> kIceMark{'I', 'T', '1', '0'};
+
+using TrackSet = std::array<std::uint8_t, kChannelCount>;
+
+struct TrackSong {
+  SourceHeader header;
+  std::vector<TrackSet> positions;
+  std::size_t track_count = 0;
+};
+
+bool has_mark(std::span<const std::uint8_t> front,
+              const std::array<std::uint8_t, kSignatureSize>& mark) {
+  return front.size() >= kTracksAt &&
+         std::equal(mark.begin(), mark.end(), front.begin() + kMarkAt);
+}
+
+bool read_song(std::span<const std::uint8_t> front, TrackSong& song) {
+  if (front.size() < kTracksAt) {
+    return false;
+  }
+  song = TrackSong{};
+  decode_module_front(front, song.header);
+  song.track_count = front[kTrackCountAt];
+  song.header.restart = kNoRestart;
+  song.header.orders = {};
+  if (song.header.song_length == 0 || song.header.song_length > kOrderCount ||
+      song.track_count == 0 || !has_sample_data(song.header)) {
+    return false;
+  }
+  for (const SampleHeader& sample : song.header.samples) {
+    if (!is_plausible_module_sample(sample)) {
+      return false;
+    }
+  }
+  for (std::size_t position = 0; position < song.header.song_length; ++position) {
+    TrackSet tracks{};
+    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+      tracks[channel] = front[kPositionsAt + position * kChannelCount + channel];
+      if (tracks[channel] >= song.track_count) {
+        return false;
+      }
+    }
+    song.positions.push_back(tracks);
+  }
+  return true;
+}
+
+bool matches(std::span<const std::uint8_t> front,
+             const std::array<std::uint8_t, kSignatureSize>& mark) {
+  TrackSong song;
+  return has_mark(front, mark) && read_song(front, song);
+}
+
+}  // namespace
+
+bool is_soundtracker_26(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
+  return matches(front, kSoundtrackerMark);
+}
+
+bool is_ice_tracker(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
+  return matches(front, kIceMark);
+}
+
+bool rebuild_track_tracker(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
+  TrackSong song;
+  if (!read_song(file, song) || !holds(file, kTracksAt, song.track_count * kTrackSize)) {
+    return false;
+  }
+  const std::vector<TrackSet> patterns =
+      number_patterns(std::span<const TrackSet>(song.positions), song.header);
+  RebuiltModule rebuilt;
+  rebuilt.header = song.header;
+  rebuilt.patterns.assign(patterns.size() * kPatternSize, 0);
+  for (std::size_t pattern = 0; pattern < patterns.size(); ++pattern) {
+    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+      const std::uint8_t* track = file.data() + kTracksAt + patterns[pattern][channel] * kTrackSize;
+      for (std::size_t row = 0; row < kRowCount; ++row) {
+        std::memcpy(rebuilt.patterns.data() + cell_offset(pattern, row, channel),
+                    track + row * kCellSize, kCellSize);
+      }
+    }
+  }
+  if (!copy_sample_data(file, kTracksAt + song.track_count * kTrackSize, rebuilt)) {
+    return false;
+  }
+  module = assemble_module(rebuilt);
+  return true;
+}
+
+}  // namespace qvl

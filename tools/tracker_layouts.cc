@@ -1,0 +1,231 @@
+// The layouts are described beside their readers, in src/packers/.
+#include "tracker_layouts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "io/byte_order.h"
+#include "packers/three_byte_cells.h"
+#include "protracker/periods.h"
+
+namespace qvl::build {
+namespace {
+
+constexpr std::uint8_t kPatternBreak = 0x0D;
+
+const std::uint8_t* cell_at(const Pattern& pattern, std::size_t index) {
+  return pattern.data() + index * kCellSize;
+}
+
+// The module's first 1080 bytes: title, records, song length, restart
+// byte and order table.
+Bytes module_front(const Bytes& module) {
+  return Bytes(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(kSignatureOffset));
+}
+
+std::uint8_t note_of(std::uint16_t period) {
+  return period == 0 ? 0 : static_cast<std::uint8_t>(kNoteOfPeriod[period] & ~kOffTableFlag);
+}
+
+// A 3-byte cell of a ProTracker cell whose period is a table note.
+void append_three_byte_cell(Bytes& out, const std::uint8_t* cell, const CellDialect& dialect) {
+  const std::uint16_t period = cell_period(cell);
+  const std::uint8_t sample = cell_sample(cell);
+  const std::uint8_t note = period == 0 ? dialect.no_note
+                                        : static_cast<std::uint8_t>(note_of(period) - 1U +
+                                                                    dialect.first_protracker_note);
+  const std::uint8_t effect = cell[2] & 0x0F;
+  std::uint8_t parameter = cell[3];
+  if (effect == kPatternBreak && dialect.break_parameter == BreakParameter::binary_row) {
+    parameter = static_cast<std::uint8_t>((parameter >> 4) * 10 + (parameter & 0x0F));
+  }
+  out.push_back(static_cast<std::uint8_t>(((sample & 0x30) << 2) | note));
+  out.push_back(static_cast<std::uint8_t>(((sample & 0x0F) << 4) | effect));
+  out.push_back(parameter);
+}
+
+void append_three_byte_patterns(Bytes& out, const PlainSong& song, const CellDialect& dialect) {
+  for (const Pattern& pattern : song.patterns) {
+    for (std::size_t cell = 0; cell < kCellsPerPattern; ++cell) {
+      append_three_byte_cell(out, cell_at(pattern, cell), dialect);
+    }
+  }
+}
+
+// UNIC's record: a 20-byte name, the negated finetune as a word, then a
+// module's record with a zero byte for the finetune and the loop start
+// halved where that can be told back.
+void append_unic_records(Bytes& out, const SourceHeader& header) {
+  for (const SampleHeader& sample : header.samples) {
+    out.insert(out.end(), sample.name.begin(), sample.name.begin() + 20);
+    const auto finetune = static_cast<std::int8_t>(static_cast<std::uint8_t>(sample.finetune << 4));
+    append_be16(out, static_cast<std::uint16_t>(-(finetune / 16)));
+    append_be16(out, sample.length / 2);
+    out.push_back(0);
+    out.push_back(sample.length == 0 ? 0 : sample.volume);
+    const std::uint32_t start_words = sample.loop_start / 2;
+    append_be16(out, start_words % 2 == 0 ? start_words / 2 : start_words);
+    append_be16(out, sample.loop_length / 2);
+  }
+}
+
+void append_samples(Bytes& out, const PlainSong& song) {
+  out.insert(out.end(), song.sample_data.begin(), song.sample_data.end());
+}
+
+// The song's patterns 0 to the highest entry of the whole order table, as
+// these formats store them.
+PlainSong read_stored_song(const Bytes& module) {
+  PlainSong song = read_plain_song(module);
+  const std::size_t stored = find_highest_stored_pattern(song.header.orders) + 1U;
+  for (std::size_t i = song.patterns.size(); i < stored; ++i) {
+    Pattern pattern{};
+    std::copy_n(module.begin() + static_cast<std::ptrdiff_t>(kSourceHeaderSize + i * kPatternSize),
+                kPatternSize, pattern.begin());
+    song.patterns.push_back(pattern);
+  }
+  return song;
+}
+
+Bytes pack_track_tracker(const Bytes& module, const char (&mark)[5]) {
+  const PlainSong song = read_plain_song(module);
+  const SongTracks split = split_tracks(song);
+  Bytes out(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(kRestartOffset));
+  out.push_back(static_cast<std::uint8_t>(split.tracks.size()));
+  for (std::size_t position = 0; position < kOrderCount; ++position) {
+    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+      out.push_back(position < song.header.song_length
+                        ? static_cast<std::uint8_t>(
+                              split.of_pattern[song.header.orders[position]][channel])
+                        : 0);
+    }
+  }
+  out.insert(out.end(), mark, mark + 4);
+  for (const auto& track : split.tracks) {
+    out.insert(out.end(), track.begin(), track.end());
+  }
+  append_samples(out, song);
+  return out;
+}
+
+// One Eureka track: the shortest code for each row.
+void append_eureka_track(Bytes& out, const std::array<std::uint8_t, kRowCount * kCellSize>& track) {
+  for (std::size_t row = 0; row < kRowCount;) {
+    const std::uint8_t* cell = track.data() + row * kCellSize;
+    const bool empty = std::all_of(cell, cell + kCellSize, [](std::uint8_t b) { return b == 0; });
+    if (empty) {
+      std::size_t run = 1;
+      while (row + run < kRowCount &&
+             std::all_of(cell + run * kCellSize, cell + (run + 1) * kCellSize,
+                         [](std::uint8_t b) { return b == 0; })) {
+        ++run;
+      }
+      out.push_back(static_cast<std::uint8_t>(0xC0 | (run - 1)));
+      row += run;
+      continue;
+    }
+    const bool has_note = cell[0] != 0 || cell[1] != 0 || (cell[2] >> 4) != 0;
+    const bool has_effect = (cell[2] & 0x0F) != 0 || cell[3] != 0;
+    if (!has_note) {
+      out.push_back(static_cast<std::uint8_t>(0x40 | (cell[2] & 0x0F)));
+      out.push_back(cell[3]);
+    } else if (!has_effect) {
+      out.push_back(static_cast<std::uint8_t>(0x80 | (cell[2] >> 4)));
+      out.push_back(cell[0]);
+      out.push_back(cell[1]);
+    } else {
+      out.insert(out.end(), cell, cell + kCellSize);
+    }
+    ++row;
+  }
+}
+
+}  // namespace
+
+Bytes pack_unic_tracker(const Bytes& module, UnicMark mark) {
+  const PlainSong song = read_stored_song(module);
+  Bytes out(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(kTitleSize));
+  append_unic_records(out, song.header);
+  out.push_back(song.header.song_length);
+  out.push_back(song.header.restart);
+  out.insert(out.end(), song.header.orders.begin(), song.header.orders.end());
+  static constexpr std::uint8_t kMarks[3][4] = {{'M', '.', 'K', '.'}, {'U', 'N', 'I', 'C'}, {}};
+  if (mark != UnicMark::none) {
+    const auto& bytes = kMarks[static_cast<std::size_t>(mark)];
+    out.insert(out.end(), bytes, bytes + 4);
+  }
+  append_three_byte_patterns(out, song, kUnicCells);
+  append_samples(out, song);
+  return out;
+}
+
+Bytes pack_unic_tracker_2(const Bytes& module) {
+  const PlainSong song = read_stored_song(module);
+  Bytes out;
+  append_unic_records(out, song.header);
+  out.push_back(song.header.song_length);
+  out.push_back(song.header.restart);
+  out.insert(out.end(), song.header.orders.begin(), song.header.orders.end());
+  append_three_byte_patterns(out, song, kUnicCells);
+  append_samples(out, song);
+  return out;
+}
+
+Bytes pack_images_music_system(const Bytes& module) {
+  const PlainSong song = read_stored_song(module);
+  Bytes out = module_front(module);
+  out[kRestartOffset] = 0;
+  append_be32(out, static_cast<std::uint32_t>(kSourceHeaderSize +
+                                              song.patterns.size() * kThreeBytePatternSize));
+  append_three_byte_patterns(out, song, kImagesMusicSystemCells);
+  append_samples(out, song);
+  return out;
+}
+
+Bytes pack_soundtracker_26(const Bytes& module) { return pack_track_tracker(module, "MTN\0"); }
+
+Bytes pack_ice_tracker(const Bytes& module) { return pack_track_tracker(module, "IT10"); }
+
+Bytes pack_wanton_packer(const Bytes& module) {
+  const PlainSong song = read_stored_song(module);
+  Bytes out = module_front(module);
+  out[kRestartOffset] = 127;
+  out.insert(out.end(), {'W', 'N', 0, static_cast<std::uint8_t>(song.patterns.size())});
+  for (const Pattern& pattern : song.patterns) {
+    for (std::size_t index = 0; index < kCellsPerPattern; ++index) {
+      const std::uint8_t* cell = cell_at(pattern, index);
+      out.push_back(static_cast<std::uint8_t>(2 * note_of(cell_period(cell))));
+      out.push_back(cell_sample(cell));
+      out.push_back(cell[2] & 0x0F);
+      out.push_back(cell[3]);
+    }
+  }
+  append_samples(out, song);
+  return out;
+}
+
+Bytes pack_eureka_packer(const Bytes& module) {
+  PlainSong song = read_stored_song(module);
+  const SongTracks split = split_tracks(song);
+  Bytes out = module_front(module);
+  out.resize(kSourceHeaderSize + song.patterns.size() * kChannelCount * 2);
+  std::vector<std::uint32_t> track_at;
+  Bytes tracks;
+  for (const auto& track : split.tracks) {
+    track_at.push_back(static_cast<std::uint32_t>(out.size() + tracks.size()));
+    append_eureka_track(tracks, track);
+  }
+  for (std::size_t pattern = 0; pattern < song.patterns.size(); ++pattern) {
+    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+      put_be16(out, kSourceHeaderSize + (pattern * kChannelCount + channel) * 2,
+               track_at[split.of_pattern[pattern][channel]]);
+    }
+  }
+  out.insert(out.end(), tracks.begin(), tracks.end());
+  put_be32(out, kSignatureOffset, static_cast<std::uint32_t>(out.size()));
+  append_samples(out, song);
+  return out;
+}
+
+}  // namespace qvl::build
