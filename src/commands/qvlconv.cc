@@ -14,6 +14,7 @@
 #include "io/output_stream.h"
 #include "io/replacing_file.h"
 #include "io/report.h"
+#include "packers/song_packer.h"
 #include "protracker/layout.h"
 #include "unpack/unpack_status.h"
 
@@ -35,6 +36,9 @@ void say_refused(Report& report, const std::string& input_name, const Recognitio
     case SourceKind::packed:
       report.say("%s is packed with %s; unpack it first!\n", shown.c_str(), source.name);
       return;
+    case SourceKind::packed_song:
+      report.say("%s is a damaged %s module!\n", shown.c_str(), source.name);
+      return;
     case SourceKind::protracker:
     case SourceKind::soundtracker:
     case SourceKind::not_a_module:
@@ -45,23 +49,36 @@ void say_refused(Report& report, const std::string& input_name, const Recognitio
 
 // A packed source is unpacked and what comes out is taken as a file of
 // those bytes, which may itself be packed (a PowerPacker module in a gzip
-// download): unpacked once more, and no further.
+// download): unpacked once more, and no further. A song in a module
+// packer's layout is rebuilt into a plain module, once.
 constexpr int kUnpackRounds = 2;
 
-// The whole of a source that recognition found packed, up to one byte more
-// than any packed file: a file from its start, as recognition consumed
-// nothing of it; from a pipe, the bytes read before and what follows them.
-std::vector<std::uint8_t> read_packed_source(InputStream& file_input,
-                                             std::vector<std::uint8_t> streamed, bool regular) {
+// The whole of a source that recognition found packed, up to limit bytes:
+// a file from its start, as recognition consumed nothing of it; from a
+// pipe, the bytes read before and what follows them.
+std::vector<std::uint8_t> read_whole_source(InputStream& file_input,
+                                            std::vector<std::uint8_t> streamed, bool regular,
+                                            std::size_t limit) {
   if (regular) {
-    return read_up_to(file_input, kLargestPackedSize + 1);
+    return read_up_to(file_input, limit);
   }
-  if (streamed.size() > kLargestModuleSize) {
-    const std::vector<std::uint8_t> rest =
-        read_up_to(file_input, kLargestPackedSize + 1 - streamed.size());
+  if (streamed.size() > kLargestModuleSize && limit > streamed.size()) {
+    const std::vector<std::uint8_t> rest = read_up_to(file_input, limit - streamed.size());
     streamed.insert(streamed.end(), rest.begin(), rest.end());
   }
   return streamed;
+}
+
+// The bytes of the module that a packed song holds, or none when the song
+// is damaged or cut (or longer than any packed song, which a file that
+// grew since it was measured can be).
+std::optional<std::vector<std::uint8_t>> rebuild_song(const SongPacker& packer,
+                                                      std::span<const std::uint8_t> song) {
+  std::vector<std::uint8_t> module;
+  if (song.size() > kLargestPackedSongSize || !packer.rebuild(song, module)) {
+    return std::nullopt;
+  }
+  return module;
 }
 
 }  // namespace
@@ -112,32 +129,57 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
   Conversion conversion = convert_module(input, output, source_size, report);
 
   // Nothing has been written when a source is refused, so what a packed
-  // one unpacks to is converted into the same output. held is the source as
-  // far as it is in memory: packed, then unpacked.
+  // one unpacks to, or a packed song is rebuilt into, is converted into the
+  // same output. held is the source as far as it is in memory: packed, then
+  // unpacked or rebuilt.
   std::vector<std::uint8_t> held;
-  std::optional<InputStream> unpacked_input;
-  for (int round = 0; round < kUnpackRounds && conversion.outcome == Outcome::refused &&
-                      conversion.source.kind == SourceKind::packed;
-       ++round) {
-    if (round == 0) {
+  bool whole_source_held = false;
+  int unpack_rounds = 0;
+  bool rebuilt = false;
+  std::optional<InputStream> held_input;
+  while (conversion.outcome == Outcome::refused) {
+    const SourceKind kind = conversion.source.kind;
+    if (!(kind == SourceKind::packed && unpack_rounds < kUnpackRounds) &&
+        !(kind == SourceKind::packed_song && !rebuilt)) {
+      break;
+    }
+    if (!whole_source_held) {
       // streamed_input is not read again.
-      held = read_packed_source(file_input, std::move(streamed), source.regular_size.has_value());
+      const std::size_t limit =
+          (kind == SourceKind::packed ? kLargestPackedSize : kLargestPackedSongSize) + 1;
+      held = read_whole_source(file_input, std::move(streamed), source.regular_size.has_value(),
+                               limit);
       if (file_input.error() != 0) {
         report.say("Can't read %s!\n", shown_name(input_name).c_str());
         return kStatusRefused;
       }
+      whole_source_held = true;
     }
-    UnpackedSource unpacked = unpack_source(held, input_name, conversion.source.name, report);
-    if (unpacked.outcome == SourceUnpacking::refused) {
-      return kStatusRefused;
+    if (kind == SourceKind::packed) {
+      ++unpack_rounds;
+      UnpackedSource unpacked = unpack_source(held, input_name, conversion.source.name, report);
+      if (unpacked.outcome == SourceUnpacking::refused) {
+        return kStatusRefused;
+      }
+      if (unpacked.outcome == SourceUnpacking::not_packed) {
+        break;  // a packer the library does not know: refused by its name below
+      }
+      held_input.reset();
+      held = std::move(unpacked.bytes);
+    } else {
+      rebuilt = true;
+      std::optional<std::vector<std::uint8_t>> module =
+          rebuild_song(*conversion.source.song_packer, held);
+      if (!module) {
+        break;  // refused below as a damaged song of its format
+      }
+      report.say("The source is in the layout of %s; rebuilt as a ProTracker module\n",
+                 conversion.source.name);
+      held_input.reset();
+      held = std::move(*module);
     }
-    if (unpacked.outcome == SourceUnpacking::not_packed) {
-      break;  // a packer the library does not know: refused by its name below
-    }
-    unpacked_input.reset();
-    held = std::move(unpacked.bytes);
-    unpacked_input.emplace(std::span<const std::uint8_t>(held));
-    conversion = convert_module(*unpacked_input, output, held.size(), report);
+    held_input.emplace(std::span<const std::uint8_t>(held));
+    conversion = convert_module(*held_input, output, held.size(), report);
   }
   switch (conversion.outcome) {
     case Outcome::converted:

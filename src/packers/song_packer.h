@@ -15,7 +15,15 @@
 #include <span>
 #include <vector>
 
+#include "protracker/layout.h"
+
 namespace qvl {
+
+// A packer's layout never takes more bytes than the module it holds (it
+// drops or squeezes, and adds a few hundred bytes of tables at most), so no
+// longer file is taken for a packed song, and a packed song is read with
+// this bound.
+inline constexpr std::size_t kLargestPackedSongSize = kLargestModuleSize;
 
 struct SongPacker {
   // What the report and a refusal call the format: "The Player 6.1A".
@@ -34,7 +42,17 @@ struct SongPacker {
 // first, so that a file is named by the format that fits it best.
 std::span<const SongPacker> song_packers();
 
-// The first format whose test front passes, or null.
+// The first format whose test front passes, or null; null for a file
+// longer than kLargestPackedSongSize.
 const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size);
+
+// The same among the formats that keep a module's header, which the
+// signature and the evidence of a module would otherwise take: those that
+// a mark of their own names, and those whose tables (an offset that their
+// patterns' count gives, a size that no plain module of that header has)
+// tell them from a module. Cheap for a plain module: each looks at its
+// mark, or its tables, first.
+const SongPacker* find_marked_song_packer(std::span<const std::uint8_t> front,
+                                          std::uint64_t file_size);
 
 }  // namespace qvl

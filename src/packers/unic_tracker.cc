@@ -122,17 +122,14 @@ bool matches(std::span<const std::uint8_t> front, std::uint64_t file_size,
                                          highest_sample_with_data(song.header))) {
     return false;
   }
-  const std::uint64_t size = song_size(song);
-  switch (song.mark) {
-    case Mark::unic:
-      return true;  // the mark names it: a cut file is a damaged one
-    case Mark::protracker:
-      // A plain module of this song would need 256 bytes more a pattern.
-      return file_size >= size && file_size < size + song.pattern_count * (kPatternSize -
-                                                                           kThreeBytePatternSize);
-    default:
-      return file_size >= size;
+  if (song.mark == Mark::unic) {
+    return true;  // the mark names it: a cut file is a damaged one
   }
+  // Otherwise the size tells it from a module: a plain module of this
+  // header would need 256 bytes more a pattern.
+  const std::uint64_t size = song_size(song);
+  return file_size >= size &&
+         file_size < size + song.pattern_count * (kPatternSize - kThreeBytePatternSize);
 }
 
 bool rebuild(std::span<const std::uint8_t> file, const UnicLayout& layout,

@@ -74,9 +74,20 @@ Recognition soundtracker_module(std::span<const std::uint8_t> front, const Sourc
   return recognition;
 }
 
+Recognition packed_song(const SongPacker& packer) {
+  Recognition recognition = named(SourceKind::packed_song, packer.name);
+  recognition.song_packer = &packer;
+  return recognition;
+}
+
 }  // namespace
 
 Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t file_size) {
+  // Layouts that keep a module's header, in front of its signature and
+  // its evidence, which would take them for a module.
+  if (const SongPacker* packer = find_marked_song_packer(front, file_size)) {
+    return packed_song(*packer);
+  }
   std::optional<SourceHeader> as_31;
   if (front.size() >= kSourceHeaderSize) {
     as_31.emplace();
@@ -99,6 +110,9 @@ Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t 
   }
   if (as_31 && weigh(protracker_evidence(front, file_size, *as_31)) != Weight::none) {
     return module_of(SourceKind::protracker, *as_31);
+  }
+  if (const SongPacker* packer = find_song_packer(front, file_size)) {
+    return packed_song(*packer);
   }
   if (const FormatMark* mark = find_format_mark(front, MarkStrength::names_only)) {
     return named(*mark);

@@ -13,8 +13,10 @@
 //   3. a mark of another format or of a packer that decides alone;
 //   4. a 15-sample module, when every strong witness says so;
 //   5. a 31-sample module of 4 channels, when the evidence makes it likely;
-//   6. a mark that only names a file that reads as no module;
-//   7. not a module.
+//   6. a song in a module packer's layout, by that format's own structure
+//      (tried only here, so that a plain module never pays for it);
+//   7. a mark that only names a file that reads as no module;
+//   8. not a module.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,7 @@
 #include <span>
 
 #include "protracker/header.h"
+#include "packers/song_packer.h"
 #include "protracker/soundtracker.h"
 #include "recognise/evidence.h"
 
@@ -34,6 +37,7 @@ enum class SourceKind {
   quarvel,         // a Quarvel module: what the converter makes, not what it takes
   other_format,    // a file of another format, by its mark
   packed,          // a file packed or archived, by its packer's mark
+  packed_song,     // a song in a module packer's layout: song_packer says which
   not_a_module,    // none of these
 };
 
@@ -46,8 +50,10 @@ struct Recognition {
   SoundtrackerModule soundtracker;  // soundtracker: the dialect and the tempo byte
   std::size_t channels = 0;         // other_channels
   // quarvel and other_format: the format with its article ("a FastTracker 2
-  // module"); packed: the packer ("PowerPacker").
+  // module"); packed: the packer ("PowerPacker"); packed_song: the
+  // format ("The Player 6.1A").
   const char* name = "";
+  const SongPacker* song_packer = nullptr;  // packed_song
 };
 
 // front is the source's first min(file_size, kRecognitionFront) bytes, or

@@ -1,0 +1,310 @@
+#include "the_player_packer.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+
+#include "io/byte_order.h"
+#include "protracker/cell.h"
+#include "protracker/header.h"
+#include "protracker/periods.h"
+
+namespace qvl::build {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Cell {
+  std::uint8_t note = 0;
+  std::uint8_t sample = 0;
+  std::uint8_t effect = 0;
+  std::uint8_t parameter = 0;
+  bool operator==(const Cell&) const = default;
+  [[nodiscard]] bool empty() const { return *this == Cell{}; }
+  [[nodiscard]] bool ends_pattern() const { return effect == 0xB || effect == 0xD; }
+};
+
+// A plain cell as The Player keeps it: a note number, the sample's new
+// number, and the effect in the player's own terms.
+Cell packed_cell(const std::uint8_t* bytes, const std::array<std::uint8_t, 32>& numbers) {
+  Cell cell;
+  const std::uint16_t period = cell_period(bytes);
+  cell.note = period == 0 ? 0 : find_note(period);
+  cell.sample = numbers[cell_sample(bytes) & 0x1F];
+  cell.effect = bytes[2] & 0x0F;
+  cell.parameter = bytes[3];
+  if (cell.effect == 0x8) {
+    cell.effect = 0;
+    cell.parameter = 0;
+  } else if (cell.effect == 0x0 && cell.parameter != 0) {
+    cell.effect = 0x8;
+  } else if (cell.effect == 0x5 || cell.effect == 0x6 || cell.effect == 0xA) {
+    const std::uint8_t up = cell.parameter >> 4;
+    cell.parameter = up != 0 ? static_cast<std::uint8_t>(0x100 - up) : cell.parameter & 0x0F;
+  }
+  return cell;
+}
+
+// One track item: a cell (or an empty row) and what follows it.
+struct Item {
+  Cell cell;
+  unsigned empty_after = 0;
+  unsigned repeats = 0;
+};
+
+std::vector<Item> items_of(const std::vector<Cell>& rows, bool v61a) {
+  std::vector<Item> items;
+  for (std::size_t row = 0; row < rows.size();) {
+    Item item{rows[row]};
+    std::size_t next = row + 1;
+    if (item.cell.empty()) {
+      // 6.1A counts a run of up to 64 empty rows in one item; 5.0A and
+      // 6.0A write an empty cell and the empty rows behind it.
+      const std::size_t most = v61a ? 64 : 0x80;
+      while (next < rows.size() && rows[next].empty() && next - row < most) {
+        ++next;
+      }
+      item.empty_after = static_cast<unsigned>(next - row - 1);
+    } else if (!item.cell.ends_pattern()) {
+      while (next < rows.size() && rows[next] == item.cell && next - row <= 0x7F) {
+        ++next;
+      }
+      item.repeats = static_cast<unsigned>(next - row - 1);
+      if (item.repeats == 0) {
+        while (next < rows.size() && rows[next].empty() && next - row <= 0x7F) {
+          ++next;
+        }
+        item.empty_after = static_cast<unsigned>(next - row - 1);
+      }
+    }
+    items.push_back(item);
+    row = next;
+  }
+  return items;
+}
+
+Bytes encode_61a(const Item& item) {
+  const Cell& c = item.cell;
+  if (c.empty()) {
+    if (item.empty_after == 0) {
+      return {0x7F};
+    }
+    return {0xFF, static_cast<std::uint8_t>(item.empty_after)};
+  }
+  const bool counted = item.empty_after != 0 || item.repeats != 0;
+  const std::uint8_t flag = counted ? 0x80 : 0x00;
+  Bytes bytes;
+  if (c.effect == 0 && c.parameter == 0) {
+    bytes = {static_cast<std::uint8_t>(flag | 0x70 | (c.note >> 3)),
+             static_cast<std::uint8_t>(((c.note & 0x07) << 5) | c.sample)};
+  } else if (c.note == 0 && c.sample == 0) {
+    bytes = {static_cast<std::uint8_t>(flag | 0x60 | c.effect), c.parameter};
+  } else {
+    bytes = {static_cast<std::uint8_t>(flag | (c.note << 1) | (c.sample >> 4)),
+             static_cast<std::uint8_t>(((c.sample & 0x0F) << 4) | c.effect), c.parameter};
+  }
+  if (counted) {
+    bytes.push_back(static_cast<std::uint8_t>(item.repeats != 0 ? 0x80 + item.repeats
+                                                                : item.empty_after));
+  }
+  return bytes;
+}
+
+Bytes encode_60a(const Item& item) {
+  const Cell& c = item.cell;
+  const auto first = static_cast<std::uint8_t>((c.note << 1) | (c.sample >> 4));
+  const auto second = static_cast<std::uint8_t>(((c.sample & 0x0F) << 4) | c.effect);
+  if (item.empty_after == 0 && item.repeats == 0) {
+    return {first, second, c.parameter};
+  }
+  return {static_cast<std::uint8_t>(0xFF - first), second, c.parameter,
+          static_cast<std::uint8_t>(item.repeats != 0 ? 0x100 - item.repeats
+                                                      : item.empty_after)};
+}
+
+// A track's bytes. 6.1A writes a run of two or more items that the track
+// already holds, byte for byte, as a reference back to it.
+Bytes encode_track(const std::vector<Cell>& rows, const ThePlayerOptions& options) {
+  const bool v61a = options.version == ThePlayerVersion::v61a;
+  const std::vector<Item> items = items_of(rows, v61a);
+  std::vector<Bytes> encoded;
+  for (const Item& item : items) {
+    encoded.push_back(v61a ? encode_61a(item) : encode_60a(item));
+  }
+  Bytes track;
+  std::vector<std::size_t> starts;  // where each item was written, when written out
+  for (std::size_t i = 0; i < encoded.size();) {
+    std::optional<std::pair<std::size_t, std::size_t>> best;  // earlier item, run length
+    if (v61a && options.references) {
+      for (std::size_t earlier = 0; earlier < starts.size(); ++earlier) {
+        std::size_t run = 0;
+        while (i + run < encoded.size() && earlier + run < i && run < 64 &&
+               earlier + run < starts.size() && starts[earlier + run] != SIZE_MAX &&
+               encoded[earlier + run] == encoded[i + run] &&
+               !items[i + run].cell.ends_pattern()) {
+          ++run;
+        }
+        // References are written item for item only where every item of
+        // the run was itself written out, so that none lies inside another.
+        if (run >= 2 && (!best || run > best->second)) {
+          best = {earlier, run};
+        }
+      }
+    }
+    if (best) {
+      const std::size_t after = track.size() + 4;  // behind a reference with a 16-bit distance
+      const std::size_t distance = after - starts[best->first];
+      track.insert(track.end(), {0xFF, static_cast<std::uint8_t>(0xC0 | (best->second - 1)),
+                                 static_cast<std::uint8_t>(distance >> 8),
+                                 static_cast<std::uint8_t>(distance)});
+      for (std::size_t k = 0; k < best->second; ++k) {
+        starts.push_back(SIZE_MAX);
+      }
+      i += best->second;
+      continue;
+    }
+    starts.push_back(track.size());
+    track.insert(track.end(), encoded[i].begin(), encoded[i].end());
+    ++i;
+  }
+  return track;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> pack_the_player(std::span<const std::uint8_t> module,
+                                          const ThePlayerOptions& options) {
+  SourceHeader header;
+  decode_source_header(module.first<kSourceHeaderSize>(), header);
+  const std::uint8_t positions = played_positions(header.song_length);
+  const std::uint8_t highest = find_highest_pattern(header.orders, positions);
+  const std::uint8_t* patterns = module.data() + kSourceHeaderSize;
+  std::vector<std::size_t> data_at(kSampleCount);
+  std::size_t at = kSourceHeaderSize + (highest + 1u) * kPatternSize;
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    data_at[i] = at;
+    at += header.samples[i].length;
+  }
+
+  // The samples the played patterns name, in their order, numbered anew.
+  std::array<bool, 32> used{};
+  for (std::size_t i = 0; i < (highest + 1u) * kCellsPerPattern; ++i) {
+    used[cell_sample(patterns + i * kCellSize) & 0x1F] = true;
+  }
+  std::array<std::uint8_t, 32> numbers{};
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 1; i <= kSampleCount; ++i) {
+    if (used[i] && header.samples[i - 1].length > 0) {
+      kept.push_back(i - 1);
+      numbers[i] = static_cast<std::uint8_t>(kept.size());
+    }
+  }
+
+  // Sample entries and bytes: cut at the loop's end; bytes another sample
+  // already stores are named by that sample's number.
+  Bytes entries;
+  Bytes sample_data;
+  std::vector<Bytes> stored;
+  for (std::size_t n = 0; n < kept.size(); ++n) {
+    const SampleHeader& sample = header.samples[kept[n]];
+    const std::size_t length = has_loop(sample)
+                                   ? std::min<std::size_t>(sample.length,
+                                                           sample.loop_start + sample.loop_length)
+                                   : sample.length;
+    const Bytes bytes(module.begin() + static_cast<std::ptrdiff_t>(data_at[kept[n]]),
+                      module.begin() + static_cast<std::ptrdiff_t>(data_at[kept[n]] + length));
+    std::uint16_t length_word = static_cast<std::uint16_t>(length / 2);
+    const auto same = options.shared_samples ? std::find(stored.begin(), stored.end(), bytes)
+                                             : stored.end();
+    if (same != stored.end()) {
+      length_word = static_cast<std::uint16_t>(0xFFFF - (same - stored.begin()));
+      stored.emplace_back();  // keeps the numbering of stored samples by entry
+    } else {
+      stored.push_back(bytes);
+      std::uint8_t previous = 0;
+      for (std::size_t k = 0; k < bytes.size(); ++k) {
+        sample_data.push_back(options.delta && k > 0
+                                  ? static_cast<std::uint8_t>(previous - bytes[k])
+                                  : bytes[k]);
+        previous = bytes[k];
+      }
+    }
+    std::uint8_t entry[6];
+    encode_be16(entry, length_word);
+    entry[2] = sample.finetune;
+    entry[3] = sample.volume;
+    encode_be16(entry + 4, has_loop(sample) ? static_cast<std::uint16_t>(sample.loop_start / 2)
+                                            : 0xFFFF);
+    entries.insert(entries.end(), entry, entry + 6);
+  }
+
+  // Tracks: each channel of each pattern up to the pattern's first break,
+  // or up to the break in that channel; each distinct track written once.
+  Bytes track_data;
+  Bytes pointers;
+  std::map<Bytes, std::size_t> track_at;
+  for (unsigned p = 0; p <= highest; ++p) {
+    const std::uint8_t* pattern = patterns + p * kPatternSize;
+    unsigned last_row = kRowCount - 1;
+    for (unsigned row = 0; row < kRowCount && last_row == kRowCount - 1; ++row) {
+      for (unsigned channel = 0; channel < kChannelCount; ++channel) {
+        if (packed_cell(pattern + (row * kChannelCount + channel) * kCellSize, numbers)
+                .ends_pattern()) {
+          last_row = row;
+        }
+      }
+    }
+    for (unsigned channel = 0; channel < kChannelCount; ++channel) {
+      std::vector<Cell> rows;
+      for (unsigned row = 0; row <= last_row; ++row) {
+        rows.push_back(
+            packed_cell(pattern + (row * kChannelCount + channel) * kCellSize, numbers));
+        if (rows.back().ends_pattern()) {
+          break;
+        }
+      }
+      // Rows the pattern does not play (behind its break) are written empty.
+      rows.resize(rows.back().ends_pattern() ? rows.size() : kRowCount);
+      const Bytes track = encode_track(rows, options);
+      auto [where, added] = track_at.try_emplace(track, track_data.size());
+      if (added) {
+        track_data.insert(track_data.end(), track.begin(), track.end());
+      }
+      const std::size_t pointer_at = pointers.size();
+      pointers.resize(pointer_at + 2);
+      encode_be16(pointers.data() + pointer_at, static_cast<std::uint16_t>(where->second));
+    }
+  }
+
+  Bytes orders;
+  for (std::size_t i = 0; i < positions; ++i) {
+    orders.push_back(static_cast<std::uint8_t>(
+        options.version == ThePlayerVersion::v50a ? header.orders[i] * 2 : header.orders[i]));
+  }
+  orders.push_back(0xFF);
+
+  Bytes out;
+  if (options.mark) {
+    const char* mark = options.version == ThePlayerVersion::v50a   ? "P50A"
+                       : options.version == ThePlayerVersion::v60a ? "P60A"
+                                                                   : "P61A";
+    out.assign(mark, mark + 4);
+  }
+  const std::size_t base = out.size();
+  out.resize(base + 4);
+  out[base + 2] = static_cast<std::uint8_t>(highest + 1);
+  out[base + 3] = static_cast<std::uint8_t>(kept.size() | (options.delta ? 0x80 : 0));
+  out.insert(out.end(), entries.begin(), entries.end());
+  out.insert(out.end(), pointers.begin(), pointers.end());
+  out.insert(out.end(), orders.begin(), orders.end());
+  out.insert(out.end(), track_data.begin(), track_data.end());
+  if ((out.size() - base) % 2 != 0) {
+    out.push_back(0);
+  }
+  encode_be16(out.data() + base, static_cast<std::uint16_t>(out.size() - base));
+  out.insert(out.end(), sample_data.begin(), sample_data.end());
+  return out;
+}
+
+}  // namespace qvl::build
