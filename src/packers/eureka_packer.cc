@@ -129,10 +129,11 @@ bool rebuild_patterns(std::span<const std::uint8_t> file, const EurekaSong& song
 
 bool is_eureka_packer(std::span<const std::uint8_t> front, std::uint64_t file_size) {
   EurekaSong song;
-  if (!read_song(front, song) || file_size < song.samples_at + total_sample_length(song.header)) {
+  if (!read_song(front, song) || file_size < song.samples_at) {
     return false;
   }
-  // Tracks are addressed by words, so they all lie in the first 64 KiB.
+  // Tracks are addressed by words, so they all lie in the first 64 KiB;
+  // a file cut in its samples is a damaged one.
   std::vector<std::uint8_t> patterns;
   return rebuild_patterns(front, song, patterns);
 }

@@ -26,6 +26,28 @@ constexpr std::array<std::uint8_t, kSignatureSize> kIceMark{'I', 'T', '1', '0'};
 
 using TrackSet = std::array<std::uint8_t, kChannelCount>;
 
+constexpr std::uint8_t kFirstMissingEffect = 0x5;
+constexpr std::uint8_t kLastMissingEffect = 0x9;
+constexpr std::uint8_t kExtended = 0xE;
+constexpr std::uint8_t kSpeed = 0xF;
+constexpr std::uint8_t kNibble = 0x10;
+
+// A cell as these trackers play it, in ProTracker's terms: they have no
+// effects 5 to 9 and no extended effects but the filter (E0x), and their
+// Fxy always sets a speed, of x where x is given (and where y is too, x
+// and y by turns, which ProTracker cannot say: x is kept).
+void play_as_the_tracker_does(std::uint8_t* cell) {
+  const std::uint8_t effect = cell[2] & 0x0F;
+  const std::uint8_t parameter = cell[3];
+  if ((effect >= kFirstMissingEffect && effect <= kLastMissingEffect) ||
+      (effect == kExtended && parameter >= kNibble)) {
+    cell[2] &= 0xF0;
+    cell[3] = 0;
+  } else if (effect == kSpeed && parameter >= kNibble) {
+    cell[3] = parameter >> 4;
+  }
+}
+
 struct TrackSong {
   SourceHeader header;
   std::vector<TrackSet> positions;
@@ -69,10 +91,10 @@ bool read_song(std::span<const std::uint8_t> front, TrackSong& song) {
   return true;
 }
 
+// The mark decides: a header that holds what none can is damage.
 bool matches(std::span<const std::uint8_t> front,
              const std::array<std::uint8_t, kSignatureSize>& mark) {
-  TrackSong song;
-  return has_mark(front, mark) && read_song(front, song);
+  return has_mark(front, mark);
 }
 
 }  // namespace
@@ -99,8 +121,9 @@ bool rebuild_track_tracker(std::span<const std::uint8_t> file, std::vector<std::
     for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
       const std::uint8_t* track = file.data() + kTracksAt + patterns[pattern][channel] * kTrackSize;
       for (std::size_t row = 0; row < kRowCount; ++row) {
-        std::memcpy(rebuilt.patterns.data() + cell_offset(pattern, row, channel),
-                    track + row * kCellSize, kCellSize);
+        std::uint8_t* cell = rebuilt.patterns.data() + cell_offset(pattern, row, channel);
+        std::memcpy(cell, track + row * kCellSize, kCellSize);
+        play_as_the_tracker_does(cell);
       }
     }
   }

@@ -10,9 +10,10 @@
 //   1468  the tracks: 64 ProTracker cells each
 //   then  the samples' bytes.
 //
-// Ice Tracker's Fxy with two non-zero digits alternates two speeds, which a
-// ProTracker module cannot say: the rebuilt module keeps the cell as it is,
-// where ProTracker reads it as a tempo.
+// Their cells are ProTracker's, but they play fewer effects: the rebuilt
+// module drops effects 5 to 9 and the extended effects other than the
+// filter, which they ignore, and gives Fxy (a speed of x in them, never a
+// tempo; with two digits, the speeds x and y by turns) as the speed x.
 #pragma once
 
 #include <cstdint>

@@ -48,12 +48,11 @@ bool read_song(std::span<const std::uint8_t> front, ImsSong& song) {
 
 }  // namespace
 
-bool is_images_music_system(std::span<const std::uint8_t> front, std::uint64_t file_size) {
+// The offset of the samples, which the patterns' count gives, decides
+// with the header: a cut file or a bad cell is damage.
+bool is_images_music_system(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
   ImsSong song;
-  return read_song(front, song) && file_size >= song.samples_at &&
-         are_plausible_three_byte_patterns(front, kSourceHeaderSize, song.pattern_count,
-                                           kImagesMusicSystemCells,
-                                           highest_sample_with_data(song.header));
+  return read_song(front, song);
 }
 
 bool rebuild_images_music_system(std::span<const std::uint8_t> file,

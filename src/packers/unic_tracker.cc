@@ -117,13 +117,15 @@ std::uint64_t song_size(const UnicSong& song) {
 bool matches(std::span<const std::uint8_t> front, std::uint64_t file_size,
              const UnicLayout& layout) {
   UnicSong song;
-  if (!read_song(front, layout, song) ||
-      !are_plausible_three_byte_patterns(front, song.patterns_at, song.pattern_count, kUnicCells,
-                                         highest_sample_with_data(song.header))) {
+  if (!read_song(front, layout, song)) {
     return false;
   }
   if (song.mark == Mark::unic) {
-    return true;  // the mark names it: a cut file is a damaged one
+    return true;  // the mark names it: a cut file or a bad cell is damage
+  }
+  if (!are_plausible_three_byte_patterns(front, song.patterns_at, song.pattern_count, kUnicCells,
+                                         highest_sample_with_data(song.header))) {
+    return false;
   }
   // Otherwise the size tells it from a module: a plain module of this
   // header would need 256 bytes more a pattern.

@@ -45,21 +45,11 @@ bool read_song(std::span<const std::uint8_t> front, SourceHeader& header) {
 
 }  // namespace
 
+// The mark and the header decide; a cell that holds what none can is
+// damage.
 bool is_wanton_packer(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
   SourceHeader header;
-  if (!read_song(front, header)) {
-    return false;
-  }
-  const std::size_t end = kSourceHeaderSize + (find_highest_stored_pattern(header.orders) + 1U) *
-                                                  kPatternSize;
-  CellBytes cell{};
-  for (std::size_t at = kSourceHeaderSize; at + kCellSize <= front.size() && at < end;
-       at += kCellSize) {
-    if (!decode_cell(front.data() + at, cell)) {
-      return false;
-    }
-  }
-  return true;
+  return read_song(front, header);
 }
 
 bool rebuild_wanton_packer(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {

@@ -1,0 +1,194 @@
+// The formats that keep most of a module's shape: UNIC Tracker 1 (each of
+// its marks) and 2, Images Music System, Soundtracker 2.6 and Ice Tracker,
+// Wanton Packer and Eureka Packer: converted, played alike by openmpt123
+// after the round trip and read by xmp as that format; damaged and cut
+// files refused by name.
+#include <gtest/gtest.h>
+
+#include "player.h"
+#include "program_runner.h"
+#include "song_packer_check.h"
+#include "tracker_layouts.h"
+
+namespace qvl::testing {
+namespace {
+
+using build::UnicMark;
+
+template <UnicMark mark>
+Bytes pack_unic(const Bytes& module) {
+  return build::pack_unic_tracker(module, mark);
+}
+
+// What a format cannot hold, taken out of a test song so that the rest of
+// it can be compared.
+using SongFit = void (*)(build::ModuleSpec& song);
+
+void as_it_is(build::ModuleSpec& /*song*/) {}
+
+// UNIC keeps a loop start in words only where doubling it can be told
+// back: even numbers of words.
+void even_loop_starts(build::ModuleSpec& song) {
+  for (build::ModuleSample& sample : song.samples) {
+    sample.loop_start_words = static_cast<std::uint16_t>(sample.loop_start_words & ~1U);
+  }
+}
+
+// xmp takes a UNIC 2 file only where its sample test passes: it reads a
+// cell's sample number from the wrong byte, which sample 20's bytes make
+// harmless; and it wants bytes 20 to 23 of the patterns not all zero.
+void unic_2_for_xmp(build::ModuleSpec& song) {
+  even_loop_starts(song);
+  if (song.samples[19].data.empty()) {
+    build::set_sample_data(song.samples[19], std::vector<std::uint8_t>(16, 3));
+  }
+  build::put_cell(song.patterns[0], 1, 3, build::encode_cell(0, 0, 0xC, 0x21));
+}
+
+// Soundtracker 2.6 and Ice Tracker have no effects 5 to 9 and no
+// extended effects but the filter.
+void tracker_26_effects(build::ModuleSpec& song) {
+  for (build::Pattern& pattern : song.patterns) {
+    for (std::size_t cell = 0; cell < kCellsPerPattern; ++cell) {
+      std::uint8_t* bytes = pattern.data() + cell * kCellSize;
+      const std::uint8_t effect = bytes[2] & 0x0F;
+      if ((effect >= 0x5 && effect <= 0x9) || (effect == 0xE && bytes[3] >= 0x10)) {
+        bytes[2] &= 0xF0;
+        bytes[3] = 0;
+      }
+    }
+  }
+}
+
+// Images Music System has no finetunes.
+void no_finetunes(build::ModuleSpec& song) {
+  for (build::ModuleSample& sample : song.samples) {
+    sample.finetune = 0;
+  }
+}
+
+// Where xmp's sound is not compared: it reads a Wanton cell's sample
+// number from the note byte (and so plays other samples), gives no
+// finetune to Soundtracker 2.6's and Ice Tracker's samples (openmpt123,
+// which plays those two itself, does: see below), and plays Images Music
+// System notes lower than the replay routine's note table gives them.
+std::vector<PackedSongCase> cases() {
+  const struct {
+    const char* variant;
+    SongPackerTool pack;
+    const char* format;
+    const char* xmp_type;
+    SongFit fit;
+    bool xmp_renders_alike;
+  } variants[] = {
+      {"UNIC_protracker_mark", pack_unic<UnicMark::protracker>, "UNIC Tracker", "UNIC Tracker",
+       even_loop_starts, true},
+      {"UNIC_zero_mark", pack_unic<UnicMark::zeros>, "UNIC Tracker", "UNIC Tracker id0",
+       even_loop_starts, true},
+      {"UNIC_no_mark", pack_unic<UnicMark::none>, "UNIC Tracker", "UNIC Tracker noid",
+       even_loop_starts, true},
+      {"UNIC2", build::pack_unic_tracker_2, "UNIC Tracker 2", "Unic Tracker 2", unic_2_for_xmp,
+       true},
+      {"IMS", build::pack_images_music_system, "Images Music System", "Images Music System",
+       no_finetunes, false},
+      {"MTN", build::pack_soundtracker_26, "Soundtracker 2.6", "Soundtracker 2.6",
+       tracker_26_effects, false},
+      {"IT10", build::pack_ice_tracker, "Ice Tracker", "Ice Tracker", tracker_26_effects, false},
+      {"WN", build::pack_wanton_packer, "Wanton Packer", "Wanton Packer", as_it_is, false},
+      {"Eureka", build::pack_eureka_packer, "Eureka Packer", "Eureka Packer", as_it_is, true},
+  };
+  std::vector<PackedSongCase> all;
+  for (const auto& v : variants) {
+    for (PackedSongCase& c : packed_song_cases(v.variant, v.pack, v.format, v.xmp_type)) {
+      v.fit(c.song);
+      c.xmp_renders_alike = v.xmp_renders_alike;
+      all.push_back(std::move(c));
+    }
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(TrackerLayouts, PackedSongTest, ::testing::ValuesIn(cases()),
+                         PackedSongTest::name_of);
+
+// The "UNIC" mark, which neither xmp nor openmpt123 takes: converted, and
+// the rebuilt module plays as the plain song.
+TEST(TrackerLayouts, UnicMarkConvertsAndPlaysAsThePlainSong) {
+  for (const TestSong& test : packer_test_songs()) {
+    build::ModuleSpec song = test.song;
+    even_loop_starts(song);
+    const Bytes plain = build::build_module(song);
+    ScratchDirectory dir;
+    write_bytes(dir / "plain.mod", plain);
+    write_bytes(dir / "packed.unic", build::pack_unic_tracker(plain, UnicMark::unic));
+    const RunResult run = run_qvlconv({"packed.unic"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.output.starts_with(
+        std::string(kBanner) +
+        "The source is in the layout of UNIC Tracker; rebuilt as a ProTracker module\n"))
+        << run.output;
+    ASSERT_EQ(run_program(QVL2MOD_PATH, {"packed.qvl", "rebuilt.mod"}, dir.path()).status, 0);
+    if (player_installed()) {
+      EXPECT_EQ(render_with_player(dir / "plain.mod"), render_with_player(dir / "rebuilt.mod"))
+          << test.name;
+    }
+  }
+}
+
+// openmpt123 plays Soundtracker 2.6 and Ice Tracker files itself, as
+// those trackers did, effects they lack included: the module rebuilt from
+// each plays as it plays the file.
+TEST(TrackerLayouts, TrackTrackersRebuiltAsOpenmptPlaysThem) {
+  if (!player_installed()) {
+    GTEST_SKIP() << "openmpt123 is not installed";
+  }
+  for (const TestSong& test : packer_test_songs()) {
+    for (const SongPackerTool pack : {build::pack_soundtracker_26, build::pack_ice_tracker}) {
+      ScratchDirectory dir;
+      write_bytes(dir / "song.mod", pack(build::build_module(test.song)));
+      ASSERT_EQ(run_qvlconv({"song.mod"}, dir.path()).status, 0);
+      ASSERT_EQ(run_program(QVL2MOD_PATH, {"song.qvl", "rebuilt.mod"}, dir.path()).status, 0);
+      const auto from_file = render_with_player(dir / "song.mod");
+      ASSERT_TRUE(from_file.has_value() && !from_file->empty());
+      EXPECT_EQ(render_with_player(dir / "rebuilt.mod"), from_file) << test.name;
+    }
+  }
+}
+
+Bytes packed(SongPackerTool pack, SongFit fit = as_it_is) {
+  build::ModuleSpec song = packer_test_songs().front().song;
+  fit(song);
+  return pack(build::build_module(song));
+}
+
+// Damage where the format's mark, or its tables, still name it: 1084 is
+// the first cell (UNIC, Images Music System, Wanton), 952 the first track
+// number (2.6).
+std::vector<DamagedSongCase> damaged_cases() {
+  const Bytes unic = packed(pack_unic<UnicMark::unic>, even_loop_starts);
+  const Bytes ims = packed(build::pack_images_music_system, no_finetunes);
+  const Bytes mtn = packed(build::pack_soundtracker_26);
+  const Bytes it10 = packed(build::pack_ice_tracker);
+  const Bytes wn = packed(build::pack_wanton_packer);
+  const Bytes eureka = packed(build::pack_eureka_packer);
+  return {
+      {"UNIC_cut_in_its_samples", cut_to(unic, unic.size() - 10), "UNIC Tracker"},
+      {"UNIC_cut_in_its_patterns", cut_to(unic, 1500), "UNIC Tracker"},
+      {"UNIC_note_off_the_table", with_byte(unic, 1084 + 3, 0x30), "UNIC Tracker"},
+      {"IMS_cut_in_its_samples", cut_to(ims, ims.size() - 1), "Images Music System"},
+      {"IMS_note_off_its_table", with_byte(ims, 1084, 0x30), "Images Music System"},
+      {"MTN_cut_in_its_tracks", cut_to(mtn, 2000), "Soundtracker 2.6"},
+      {"MTN_cut_in_its_samples", cut_to(mtn, mtn.size() - 1), "Soundtracker 2.6"},
+      {"MTN_track_past_the_count", with_byte(mtn, 952, 0xFF), "Soundtracker 2.6"},
+      {"IT10_cut_in_its_samples", cut_to(it10, it10.size() - 100), "Ice Tracker"},
+      {"WN_cut_in_its_patterns", cut_to(wn, 3000), "Wanton Packer"},
+      {"WN_sample_above_31", with_byte(wn, 1084 + 1, 40), "Wanton Packer"},
+      {"Eureka_cut_in_its_samples", cut_to(eureka, eureka.size() - 1), "Eureka Packer"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(TrackerLayouts, DamagedSongTest, ::testing::ValuesIn(damaged_cases()),
+                         DamagedSongTest::name_of);
+
+}  // namespace
+}  // namespace qvl::testing
