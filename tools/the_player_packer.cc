@@ -26,8 +26,11 @@ struct Cell {
 };
 
 // A plain cell as The Player keeps it: a note number, the sample's new
-// number, and the effect in the player's own terms.
-Cell packed_cell(const std::uint8_t* bytes, const std::array<std::uint8_t, 32>& numbers) {
+// number, and the effect in the player's own terms. A volume slide up is
+// kept as its negative amount (5.0A to 6.1A) or, in 4.x, with the top bit
+// set above the amount.
+Cell packed_cell(const std::uint8_t* bytes, const std::array<std::uint8_t, 32>& numbers,
+                 bool player_4 = false) {
   Cell cell;
   const std::uint16_t period = cell_period(bytes);
   cell.note = period == 0 ? 0 : find_note(period);
@@ -41,7 +44,8 @@ Cell packed_cell(const std::uint8_t* bytes, const std::array<std::uint8_t, 32>& 
     cell.effect = 0x8;
   } else if (cell.effect == 0x5 || cell.effect == 0x6 || cell.effect == 0xA) {
     const std::uint8_t up = cell.parameter >> 4;
-    cell.parameter = up != 0 ? static_cast<std::uint8_t>(0x100 - up) : cell.parameter & 0x0F;
+    const auto kept_up = static_cast<std::uint8_t>(player_4 ? 0x80 | up : 0x100 - up);
+    cell.parameter = up != 0 ? kept_up : cell.parameter & 0x0F;
   }
   return cell;
 }
@@ -171,6 +175,24 @@ Bytes encode_track(const std::vector<Cell>& rows, const ThePlayerOptions& option
   return track;
 }
 
+// The track data and the word per track that points into it; each
+// distinct track is written once, however many patterns use it.
+struct TrackStore {
+  Bytes data;
+  Bytes pointers;
+  std::map<Bytes, std::size_t> written;
+
+  void add(const Bytes& track) {
+    const auto [where, added] = written.try_emplace(track, data.size());
+    if (added) {
+      data.insert(data.end(), track.begin(), track.end());
+    }
+    const std::size_t at = pointers.size();
+    pointers.resize(at + 2);
+    encode_be16(pointers.data() + at, static_cast<std::uint16_t>(where->second));
+  }
+};
+
 }  // namespace
 
 std::vector<std::uint8_t> pack_the_player(std::span<const std::uint8_t> module,
@@ -241,9 +263,7 @@ std::vector<std::uint8_t> pack_the_player(std::span<const std::uint8_t> module,
 
   // Tracks: each channel of each pattern up to the pattern's first break,
   // or up to the break in that channel; each distinct track written once.
-  Bytes track_data;
-  Bytes pointers;
-  std::map<Bytes, std::size_t> track_at;
+  TrackStore tracks;
   for (unsigned p = 0; p <= highest; ++p) {
     const std::uint8_t* pattern = patterns + p * kPatternSize;
     unsigned last_row = kRowCount - 1;
@@ -267,13 +287,7 @@ std::vector<std::uint8_t> pack_the_player(std::span<const std::uint8_t> module,
       // Rows the pattern does not play (behind its break) are written empty.
       rows.resize(rows.back().ends_pattern() ? rows.size() : kRowCount);
       const Bytes track = encode_track(rows, options);
-      auto [where, added] = track_at.try_emplace(track, track_data.size());
-      if (added) {
-        track_data.insert(track_data.end(), track.begin(), track.end());
-      }
-      const std::size_t pointer_at = pointers.size();
-      pointers.resize(pointer_at + 2);
-      encode_be16(pointers.data() + pointer_at, static_cast<std::uint16_t>(where->second));
+      tracks.add(track);
     }
   }
 
@@ -296,14 +310,136 @@ std::vector<std::uint8_t> pack_the_player(std::span<const std::uint8_t> module,
   out[base + 2] = static_cast<std::uint8_t>(highest + 1);
   out[base + 3] = static_cast<std::uint8_t>(kept.size() | (options.delta ? 0x80 : 0));
   out.insert(out.end(), entries.begin(), entries.end());
-  out.insert(out.end(), pointers.begin(), pointers.end());
+  out.insert(out.end(), tracks.pointers.begin(), tracks.pointers.end());
   out.insert(out.end(), orders.begin(), orders.end());
-  out.insert(out.end(), track_data.begin(), track_data.end());
+  out.insert(out.end(), tracks.data.begin(), tracks.data.end());
   if ((out.size() - base) % 2 != 0) {
     out.push_back(0);
   }
   encode_be16(out.data() + base, static_cast<std::uint16_t>(out.size() - base));
   out.insert(out.end(), sample_data.begin(), sample_data.end());
+  return out;
+}
+
+std::vector<std::uint8_t> pack_the_player_4(std::span<const std::uint8_t> module,
+                                            ThePlayer4Version version) {
+  SourceHeader header;
+  decode_source_header(module.first<kSourceHeaderSize>(), header);
+  const std::uint8_t positions = played_positions(header.song_length);
+  const std::uint8_t highest = find_highest_pattern(header.orders, positions);
+  const std::uint8_t* patterns = module.data() + kSourceHeaderSize;
+  std::array<std::uint8_t, 32> numbers{};
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    numbers[i] = static_cast<std::uint8_t>(i);
+  }
+  std::size_t samples = 0;
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    if (header.samples[i].length > 0) {
+      samples = i + 1;
+    }
+  }
+
+  // Every sample up to the last that has bytes, whole, in its place.
+  Bytes entries;
+  std::size_t data_at = kSourceHeaderSize + (highest + 1u) * kPatternSize;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < samples; ++i) {
+    const SampleHeader& sample = header.samples[i];
+    std::uint8_t entry[16]{};
+    encode_be16(entry, static_cast<std::uint16_t>(start >> 16));
+    encode_be16(entry + 2, static_cast<std::uint16_t>(start));
+    encode_be16(entry + 4, static_cast<std::uint16_t>(sample.length / 2));
+    const std::size_t loop_start = start + (has_loop(sample) ? sample.loop_start : 0);
+    encode_be16(entry + 6, static_cast<std::uint16_t>(loop_start >> 16));
+    encode_be16(entry + 8, static_cast<std::uint16_t>(loop_start));
+    encode_be16(entry + 10, static_cast<std::uint16_t>(has_loop(sample) ? sample.loop_length / 2 : 1));
+    const bool finetune_first = version != ThePlayer4Version::v41a;
+    encode_be16(entry + (finetune_first ? 12 : 14), static_cast<std::uint16_t>(sample.finetune * 74));
+    entry[finetune_first ? 15 : 13] = sample.volume;
+    entries.insert(entries.end(), entry, entry + 16);
+    start += sample.length;
+  }
+  const std::size_t sample_bytes = start;
+
+  // Four tracks a position, 64 rows each; each distinct track written once.
+  TrackStore tracks;
+  for (std::size_t position = 0; position < positions; ++position) {
+    const std::uint8_t* pattern = patterns + header.orders[position] * kPatternSize;
+    for (unsigned channel = 0; channel < kChannelCount; ++channel) {
+      std::vector<Cell> rows;
+      for (unsigned row = 0; row < kRowCount; ++row) {
+        rows.push_back(
+            packed_cell(pattern + (row * kChannelCount + channel) * kCellSize, numbers, true));
+      }
+      std::vector<Bytes> items;
+      for (const Item& item : items_of(rows, false)) {
+        const Cell& c = item.cell;
+        items.push_back({static_cast<std::uint8_t>((c.note << 1) | (c.sample >> 4)),
+                         static_cast<std::uint8_t>(((c.sample & 0x0F) << 4) | c.effect),
+                         c.parameter,
+                         static_cast<std::uint8_t>(item.repeats != 0 ? 0x100 - item.repeats
+                                                                     : item.empty_after)});
+      }
+      // A run of two or more items that the track already holds is written
+      // as a reference to it: its place in the track data, where this track
+      // goes unless the same bytes are there already (references count from
+      // the track data's start, so they hold either way).
+      Bytes track;
+      std::vector<std::size_t> written;  // where each item stands, if written out
+      for (std::size_t i = 0; i < items.size();) {
+        std::size_t best_from = 0;
+        std::size_t best_run = 0;
+        for (std::size_t earlier = 0; earlier < i; ++earlier) {
+          std::size_t run = 0;
+          while (i + run < items.size() && earlier + run < i && run < 256 &&
+                 written[earlier + run] != SIZE_MAX && items[earlier + run] == items[i + run]) {
+            ++run;
+          }
+          if (run >= 2 && run > best_run) {
+            best_from = earlier;
+            best_run = run;
+          }
+        }
+        if (best_run != 0) {
+          const std::size_t at = tracks.data.size() + written[best_from];
+          track.insert(track.end(), {0x80, static_cast<std::uint8_t>(best_run - 1),
+                                     static_cast<std::uint8_t>(at >> 8),
+                                     static_cast<std::uint8_t>(at)});
+          written.insert(written.end(), best_run, SIZE_MAX);
+          i += best_run;
+          continue;
+        }
+        written.push_back(track.size());
+        track.insert(track.end(), items[i].begin(), items[i].end());
+        ++i;
+      }
+      tracks.add(track);
+    }
+  }
+
+  const char* mark = version == ThePlayer4Version::v40a   ? "P40A"
+                     : version == ThePlayer4Version::v40b ? "P40B"
+                                                          : "P41A";
+  Bytes out(mark, mark + 4);
+  out.resize(20);
+  out[4] = static_cast<std::uint8_t>(highest + 1);
+  out[5] = positions;
+  out[6] = static_cast<std::uint8_t>(samples);
+  out.insert(out.end(), entries.begin(), entries.end());
+  const std::size_t table = out.size();
+  out.insert(out.end(), tracks.pointers.begin(), tracks.pointers.end());
+  const std::size_t track_data = out.size();
+  out.insert(out.end(), tracks.data.begin(), tracks.data.end());
+  const std::size_t sample_data = out.size();
+  const auto put_long = [&](std::size_t at, std::size_t value) {
+    encode_be16(out.data() + at, static_cast<std::uint16_t>(value >> 16));
+    encode_be16(out.data() + at + 2, static_cast<std::uint16_t>(value));
+  };
+  put_long(8, track_data - 4);
+  put_long(12, table - 4);
+  put_long(16, sample_data);
+  out.insert(out.end(), module.begin() + static_cast<std::ptrdiff_t>(data_at),
+             module.begin() + static_cast<std::ptrdiff_t>(data_at + sample_bytes));
   return out;
 }
 

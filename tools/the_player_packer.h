@@ -32,4 +32,11 @@ struct ThePlayerOptions {
 std::vector<std::uint8_t> pack_the_player(std::span<const std::uint8_t> module,
                                           const ThePlayerOptions& options);
 
+// The Player 4.x: behind its mark, four tracks for each position, each
+// track 64 rows; every sample up to the last that has bytes, whole.
+enum class ThePlayer4Version { v40a, v40b, v41a };
+
+std::vector<std::uint8_t> pack_the_player_4(std::span<const std::uint8_t> module,
+                                            ThePlayer4Version version);
+
 }  // namespace qvl::build

@@ -6,6 +6,7 @@
 #include "packers/promizer.h"
 #include "packers/propacker.h"
 #include "packers/the_player.h"
+#include "packers/the_player_4.h"
 #include "packers/unic_tracker.h"
 #include "packers/wanton_packer.h"
 
@@ -30,6 +31,10 @@ constexpr SongPacker kSongPackers[] = {
     {"The Player 5.0A", is_the_player_50a, rebuild_the_player_50a},
     {"The Player 6.0A", is_the_player_60a, rebuild_the_player_60a},
     {"The Player 6.1A", is_the_player_61a, rebuild_the_player_61a},
+    // Each told by its mark alone.
+    {"The Player 4.0A", is_the_player_40a, rebuild_the_player_4},
+    {"The Player 4.0B", is_the_player_40b, rebuild_the_player_4},
+    {"The Player 4.1A", is_the_player_41a, rebuild_the_player_4},
     // Marked by the replay routine the song is saved with.
     {"Promizer 1.8a", is_promizer_18a, rebuild_promizer_18a},
     {"Promizer 1.0c", is_promizer_10c, rebuild_promizer_10c},

@@ -466,9 +466,11 @@ Reading read_song(std::span<const std::uint8_t> file, std::uint64_t file_size, V
   return read_patterns(file, pointers, at + 1, version, song);
 }
 
+// A file with the version's mark is in its layout, whatever else it holds:
+// if it does not read, it is damaged.
 bool is_the_player(std::span<const std::uint8_t> front, std::uint64_t file_size, Version version) {
   ThePlayerSong song;
-  return read_song(front, file_size, version, song) != Reading::invalid;
+  return read_song(front, file_size, version, song) != Reading::invalid || song.base != 0;
 }
 
 bool rebuild_the_player(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module,
