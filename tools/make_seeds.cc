@@ -1,6 +1,6 @@
 // Writes the fuzzers' seeds into a directory: small ProTracker modules that
-// reach every phase and every unusual case the converter knows (make_seeds
-// mod DIR), or the Quarvel modules converted from them, and copies of those
+// reach every phase and every unusual case the converter knows, and one in
+// each module packer's layout (make_seeds mod DIR), or the Quarvel modules converted from them, and copies of those
 // damaged in each way that qvlinfo reports (make_seeds qvl DIR), or those
 // modules packed with PowerPacker, and such streams cut short or declaring
 // far more than they hold (make_seeds packed DIR; fuzz/run_fuzzer.cmake adds
@@ -14,6 +14,7 @@
 
 #include "convert/mod_to_qvl.h"
 #include "module_builder.h"
+#include "module_packers.h"
 #include "powerpacker.h"
 #include "quarvel/header.h"
 
@@ -200,6 +201,33 @@ Seeds quarvel_seeds() {
   return seeds;
 }
 
+// The plain seed in every module packer's layout, whole and cut in half.
+// Kefrens Sound Machine holds 15 samples, so its seed plays no sample 31.
+Seeds song_packer_seeds() {
+  const std::vector<std::uint8_t> plain = qvl::build::build_module(base());
+  ModuleSpec fifteen = base();
+  qvl::build::put_cell(fifteen.patterns[0], 2, 2, encode_cell(907, 15, 0xF, 0x06));
+  const std::vector<std::uint8_t> kefrens = qvl::build::build_module(fifteen);
+  const std::pair<const char*, std::vector<std::uint8_t>> packed[] = {
+      {"propacker-10", qvl::build::pack_propacker_10(plain)},
+      {"propacker-21", qvl::build::pack_propacker_21(plain)},
+      {"propacker-30", qvl::build::pack_propacker_30(plain)},
+      {"promizer-10c", qvl::build::pack_promizer_10c(plain)},
+      {"promizer-18a", qvl::build::pack_promizer_18a(plain)},
+      {"noiserunner", qvl::build::pack_noiserunner(plain)},
+      {"hornet-packer", qvl::build::pack_hornet_packer(plain)},
+      {"pha-packer", qvl::build::pack_pha_packer(plain)},
+      {"kefrens-sound-machine", qvl::build::pack_kefrens_sound_machine(kefrens)},
+  };
+  Seeds seeds;
+  for (const auto& [name, bytes] : packed) {
+    seeds.emplace_back(std::string(name) + ".mod", bytes);
+    seeds.emplace_back(std::string(name) + "-cut.mod",
+                       std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
+  }
+  return seeds;
+}
+
 }  // namespace
 
 Seeds packed_seeds() {
@@ -224,9 +252,13 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[2];
   bool ok = true;
-  const Seeds seeds = kind == "mod"   ? protracker_seeds()
-                      : kind == "qvl" ? quarvel_seeds()
-                                      : packed_seeds();
+  Seeds seeds = kind == "mod"   ? protracker_seeds()
+                : kind == "qvl" ? quarvel_seeds()
+                                : packed_seeds();
+  if (kind == "mod") {
+    const Seeds packers = song_packer_seeds();
+    seeds.insert(seeds.end(), packers.begin(), packers.end());
+  }
   for (const auto& [name, bytes] : seeds) {
     ok = qvl::build::write_file(dir + "/" + name, bytes) && ok;
   }

@@ -50,4 +50,16 @@ Bytes pack_propacker_30(const Bytes& module);
 Bytes pack_promizer_10c(const Bytes& module);
 Bytes pack_promizer_18a(const Bytes& module);
 
+Bytes pack_noiserunner(const Bytes& module);
+
+Bytes pack_hornet_packer(const Bytes& module);
+
+// Positions behind the song name the first pattern played, so a song whose
+// last positions play that pattern is read as ending before them.
+Bytes pack_pha_packer(const Bytes& module);
+
+// For songs of 15 samples without finetunes, whose loops run to their
+// samples' ends, and without pattern breaks.
+Bytes pack_kefrens_sound_machine(const Bytes& module);
+
 }  // namespace qvl::build

@@ -5,10 +5,12 @@
 // no position plays.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "packers/rebuilt_module.h"
 #include "protracker/header.h"
 
 namespace qvl {
@@ -39,6 +41,31 @@ std::vector<Key> number_patterns(std::span<const Key> positions, SourceHeader& h
 // layout.
 constexpr std::size_t cell_offset(std::size_t pattern, std::size_t row, std::size_t channel) {
   return pattern * kPatternSize + (row * kChannelCount + channel) * kCellSize;
+}
+
+// The four tracks (one a channel) that an order position plays.
+using TrackSet = std::array<std::uint8_t, kChannelCount>;
+
+// The patterns of a song kept as tracks, into module, whose header gets the
+// song length and order table. cell_at(track, row, cell) writes the plain
+// 4-byte cell of a track's row and says false when that cell is damaged
+// or outside the file.
+template <typename CellAt>
+bool rebuild_track_patterns(std::span<const TrackSet> positions, CellAt cell_at,
+                            RebuiltModule& module) {
+  const std::vector<TrackSet> patterns = number_patterns(positions, module.header);
+  module.patterns.assign(patterns.size() * kPatternSize, 0);
+  for (std::size_t pattern = 0; pattern < patterns.size(); ++pattern) {
+    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+      for (std::size_t row = 0; row < kRowCount; ++row) {
+        if (!cell_at(patterns[pattern][channel], row,
+                     module.patterns.data() + cell_offset(pattern, row, channel))) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace qvl

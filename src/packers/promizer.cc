@@ -165,27 +165,24 @@ bool rebuild(std::span<const std::uint8_t> file, const Version& version,
   return true;
 }
 
-// The routine is the mark: a file that has it and is cut before its
-// fields end is a damaged Promizer song.
-bool is_promizer(std::span<const std::uint8_t> front, std::uint64_t file_size,
-                 const Version& version) {
-  PromizerSong song;
-  return has_routine(front, version) &&
-         (file_size < version.base + kPatternDataField || read_song(front, version, song));
+// The routine's instructions are the mark: a file that has them and does
+// not read is a damaged Promizer song, whatever is wrong.
+bool is_promizer(std::span<const std::uint8_t> front, const Version& version) {
+  return has_routine(front, version);
 }
 
 }  // namespace
 
-bool is_promizer_10c(std::span<const std::uint8_t> front, std::uint64_t file_size) {
-  return is_promizer(front, file_size, kVersion10c);
+bool is_promizer_10c(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
+  return is_promizer(front, kVersion10c);
 }
 
 bool rebuild_promizer_10c(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
   return rebuild(file, kVersion10c, module);
 }
 
-bool is_promizer_18a(std::span<const std::uint8_t> front, std::uint64_t file_size) {
-  return is_promizer(front, file_size, kVersion18a);
+bool is_promizer_18a(std::span<const std::uint8_t> front, std::uint64_t /*file_size*/) {
+  return is_promizer(front, kVersion18a);
 }
 
 bool rebuild_promizer_18a(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {

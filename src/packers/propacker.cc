@@ -21,8 +21,6 @@ constexpr std::uint8_t kHighestRestart = 127;
 
 static_assert(kTracksAt == 762);
 
-using TrackSet = std::array<std::uint8_t, kChannelCount>;
-
 struct ProPackerSong {
   SourceHeader header;
   std::vector<TrackSet> positions;
@@ -68,29 +66,6 @@ bool are_plausible_cells(std::span<const std::uint8_t> cells) {
   for (std::size_t at = 0; at + kCellSize <= cells.size(); at += kCellSize) {
     if (!is_plausible_cell(cells.data() + at)) {
       return false;
-    }
-  }
-  return true;
-}
-
-// The patterns the positions play, each cell taken by cell_at(track, row),
-// which gives null for a cell outside the file.
-template <typename CellAt>
-bool rebuild_patterns(ProPackerSong& song, CellAt cell_at, RebuiltModule& module) {
-  const std::vector<TrackSet> patterns =
-      number_patterns(std::span<const TrackSet>(song.positions), song.header);
-  module.header = song.header;
-  module.patterns.assign(patterns.size() * kPatternSize, 0);
-  for (std::size_t pattern = 0; pattern < patterns.size(); ++pattern) {
-    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
-      for (std::size_t row = 0; row < kRowCount; ++row) {
-        const std::uint8_t* cell = cell_at(patterns[pattern][channel], row);
-        if (cell == nullptr) {
-          return false;
-        }
-        std::memcpy(module.patterns.data() + cell_offset(pattern, row, channel), cell,
-                    kCellSize);
-      }
     }
   }
   return true;
@@ -151,12 +126,14 @@ bool rebuild_indexed_propacker(std::span<const std::uint8_t> file, unsigned inde
     return false;
   }
   RebuiltModule module;
-  const auto cell_at = [&](std::uint8_t track, std::size_t row) -> const std::uint8_t* {
+  module.header = song.header;
+  const auto cell_at = [&](std::uint8_t track, std::size_t row, std::uint8_t* cell) {
     const std::size_t word_at = kTracksAt + track * kIndexTrackSize + row * 2;
-    const std::size_t cell = decode_be16(file.data() + word_at) / table.index_unit;
-    return file.data() + table.table_at + cell * kCellSize;
+    const std::size_t number = decode_be16(file.data() + word_at) / table.index_unit;
+    std::memcpy(cell, file.data() + table.table_at + number * kCellSize, kCellSize);
+    return true;
   };
-  if (!rebuild_patterns(song, cell_at, module) ||
+  if (!rebuild_track_patterns(std::span<const TrackSet>(song.positions), cell_at, module) ||
       !copy_sample_data(file, table.table_at + table.table_size, module)) {
     return false;
   }
@@ -189,10 +166,14 @@ bool rebuild_propacker_10(std::span<const std::uint8_t> file, std::vector<std::u
     return false;
   }
   RebuiltModule module;
-  const auto cell_at = [&](std::uint8_t track, std::size_t row) -> const std::uint8_t* {
-    return file.data() + kTracksAt + track * kPlainTrackSize + row * kCellSize;
+  module.header = song.header;
+  const auto cell_at = [&](std::uint8_t track, std::size_t row, std::uint8_t* cell) {
+    std::memcpy(cell, file.data() + kTracksAt + track * kPlainTrackSize + row * kCellSize,
+                kCellSize);
+    return true;
   };
-  if (!rebuild_patterns(song, cell_at, module) || !copy_sample_data(file, tracks_end, module)) {
+  if (!rebuild_track_patterns(std::span<const TrackSet>(song.positions), cell_at, module) ||
+      !copy_sample_data(file, tracks_end, module)) {
     return false;
   }
   bytes = assemble_module(module);

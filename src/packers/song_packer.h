@@ -7,8 +7,11 @@
 // ordinary path, so placement, notes, the report, warnings and the
 // exact-size rule are shared with plain modules.
 //
-// These are tried only after the recognition step has ruled out a plain
-// module, so plain modules never pay for them.
+// Most are tried only after the recognition step has ruled out a plain
+// module, so plain modules never pay for them; a layout under a mark of
+// its own is tried with the other formats' marks, before the evidence for
+// a plain module could take it, and one under ProTracker's own mark before
+// that mark is believed.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,13 @@ namespace qvl {
 // this bound.
 inline constexpr std::size_t kLargestPackedSongSize = kLargestModuleSize;
 
+// What a layout is known by, and so where the recognition step tries it.
+enum class PackerMark {
+  none,        // its structure alone: tried once a plain module is ruled out
+  own,         // a mark of its own (a signature, a replay routine)
+  protracker,  // ProTracker's "M.K.", over records and cells of its own
+};
+
 struct SongPacker {
   // What the report and a refusal call the format: "The Player 6.1A".
   const char* name;
@@ -36,6 +46,7 @@ struct SongPacker {
   // (the plain 31-sample, 4-channel layout). False when the file is
   // damaged or cut: an offset, count or length points outside it.
   bool (*rebuild)(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module);
+  PackerMark mark = PackerMark::none;
 };
 
 // Every format, in the order in which they are tried: the stricter tests
@@ -46,13 +57,8 @@ std::span<const SongPacker> song_packers();
 // longer than kLargestPackedSongSize.
 const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size);
 
-// The same among the formats that keep a module's header, which the
-// signature and the evidence of a module would otherwise take: those that
-// a mark of their own names, and those whose tables (an offset that their
-// patterns' count gives, a size that no plain module of that header has)
-// tell them from a module. Cheap for a plain module: each looks at its
-// mark, or its tables, first.
-const SongPacker* find_marked_song_packer(std::span<const std::uint8_t> front,
-                                          std::uint64_t file_size);
+// The same among the formats known by the mark given.
+const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size,
+                                   PackerMark mark);
 
 }  // namespace qvl

@@ -146,7 +146,14 @@ bool rebuild(std::span<const std::uint8_t> file, const UnicLayout& layout,
 }  // namespace
 
 bool is_unic_tracker(std::span<const std::uint8_t> front, std::uint64_t file_size) {
-  return matches(front, file_size, kUnic1);
+  return front.size() >= kSourceHeaderSize && mark_of(front) != Mark::protracker &&
+         matches(front, file_size, kUnic1);
+}
+
+bool is_unic_tracker_with_protracker_mark(std::span<const std::uint8_t> front,
+                                          std::uint64_t file_size) {
+  return front.size() >= kSourceHeaderSize && mark_of(front) == Mark::protracker &&
+         matches(front, file_size, kUnic1);
 }
 
 bool rebuild_unic_tracker(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {

@@ -24,7 +24,11 @@
 
 namespace qvl {
 
+// UNIC 1 with any mark but ProTracker's, and with ProTracker's "M.K.",
+// which the recognition step looks at in different places.
 bool is_unic_tracker(std::span<const std::uint8_t> front, std::uint64_t file_size);
+bool is_unic_tracker_with_protracker_mark(std::span<const std::uint8_t> front,
+                                          std::uint64_t file_size);
 bool rebuild_unic_tracker(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module);
 
 bool is_unic_tracker_2(std::span<const std::uint8_t> front, std::uint64_t file_size);

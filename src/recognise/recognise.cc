@@ -36,6 +36,12 @@ Recognition module_of(SourceKind kind, const SourceHeader& header) {
   return recognition;
 }
 
+Recognition packed_song(const SongPacker& packer) {
+  Recognition recognition = named(SourceKind::packed_song, packer.name);
+  recognition.song_packer = &packer;
+  return recognition;
+}
+
 Recognition other_channels(std::size_t channels) {
   Recognition recognition;
   recognition.kind = SourceKind::other_channels;
@@ -74,20 +80,9 @@ Recognition soundtracker_module(std::span<const std::uint8_t> front, const Sourc
   return recognition;
 }
 
-Recognition packed_song(const SongPacker& packer) {
-  Recognition recognition = named(SourceKind::packed_song, packer.name);
-  recognition.song_packer = &packer;
-  return recognition;
-}
-
 }  // namespace
 
 Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t file_size) {
-  // Layouts that keep a module's header, in front of its signature and
-  // its evidence, which would take them for a module.
-  if (const SongPacker* packer = find_marked_song_packer(front, file_size)) {
-    return packed_song(*packer);
-  }
   std::optional<SourceHeader> as_31;
   if (front.size() >= kSourceHeaderSize) {
     as_31.emplace();
@@ -95,6 +90,10 @@ Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t 
     as_31->highest_pattern = choose_highest_pattern(*as_31, file_size);
     const SignatureInfo signature = classify_signature(as_31->signature);
     if (signature.kind != SignatureKind::unknown) {
+      if (const SongPacker* packer =
+              find_song_packer(front, file_size, PackerMark::protracker)) {
+        return packed_song(*packer);
+      }
       return by_signature(*as_31, signature, file_size);
     }
   }
@@ -103,6 +102,9 @@ Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t 
   }
   if (const FormatMark* mark = find_format_mark(front, MarkStrength::decides)) {
     return named(*mark);
+  }
+  if (const SongPacker* packer = find_song_packer(front, file_size, PackerMark::own)) {
+    return packed_song(*packer);
   }
   SourceHeader fifteen;
   if (weigh(soundtracker_evidence(front, file_size, fifteen)) == Weight::certain) {

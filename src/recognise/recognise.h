@@ -8,9 +8,12 @@
 //
 // The order of the decision:
 //   1. a signature at 1080 that ProTracker's table knows: a 31-sample
-//      module of its layout (of another channel count: refused);
+//      module of its layout (of another channel count: refused), unless
+//      the bytes under it are a packer's layout that keeps ProTracker's
+//      mark (a check that fails on a plain module's first bytes);
 //   2. a Quarvel module, by its own checker;
-//   3. a mark of another format or of a packer that decides alone;
+//   3. a mark of another format or of a packer that decides alone, or a
+//      song in a module packer's layout known by a mark of its own;
 //   4. a 15-sample module, when every strong witness says so;
 //   5. a 31-sample module of 4 channels, when the evidence makes it likely;
 //   6. a song in a module packer's layout, by that format's own structure
