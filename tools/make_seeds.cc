@@ -16,6 +16,7 @@
 #include "module_builder.h"
 #include "module_packers.h"
 #include "powerpacker.h"
+#include "tracker_layouts.h"
 #include "quarvel/header.h"
 
 namespace {
@@ -208,6 +209,17 @@ Seeds song_packer_seeds() {
   ModuleSpec fifteen = base();
   qvl::build::put_cell(fifteen.patterns[0], 2, 2, encode_cell(907, 15, 0xF, 0x06));
   const std::vector<std::uint8_t> kefrens = qvl::build::build_module(fifteen);
+  // The layouts that keep a module's header hold no loop past a sample's
+  // end, UNIC no loop start of an odd number of words, and the 3-byte
+  // cells table notes of samples that have bytes.
+  ModuleSpec fitting = base();
+  qvl::build::set_loop(fitting.samples[1], 12, 30);
+  qvl::build::set_loop(fitting.samples[3], 0, 20);
+  for (qvl::build::Pattern& pattern : fitting.patterns) {
+    qvl::build::put_cell(pattern, 2, 2, encode_cell(856, 4, 0xF, 0x06));
+  }
+  const std::vector<std::uint8_t> kept = qvl::build::build_module(fitting);
+  using qvl::build::UnicMark;
   const std::pair<const char*, std::vector<std::uint8_t>> packed[] = {
       {"propacker-10", qvl::build::pack_propacker_10(plain)},
       {"propacker-21", qvl::build::pack_propacker_21(plain)},
@@ -218,6 +230,16 @@ Seeds song_packer_seeds() {
       {"hornet-packer", qvl::build::pack_hornet_packer(plain)},
       {"pha-packer", qvl::build::pack_pha_packer(plain)},
       {"kefrens-sound-machine", qvl::build::pack_kefrens_sound_machine(kefrens)},
+      {"unic-mk", qvl::build::pack_unic_tracker(kept, UnicMark::protracker)},
+      {"unic-mark", qvl::build::pack_unic_tracker(kept, UnicMark::unic)},
+      {"unic-zeros", qvl::build::pack_unic_tracker(kept, UnicMark::zeros)},
+      {"unic-unmarked", qvl::build::pack_unic_tracker(kept, UnicMark::none)},
+      {"unic-2", qvl::build::pack_unic_tracker_2(kept)},
+      {"images-music-system", qvl::build::pack_images_music_system(kept)},
+      {"soundtracker-26", qvl::build::pack_soundtracker_26(kept)},
+      {"ice-tracker", qvl::build::pack_ice_tracker(kept)},
+      {"wanton-packer", qvl::build::pack_wanton_packer(kept)},
+      {"eureka-packer", qvl::build::pack_eureka_packer(kept)},
   };
   Seeds seeds;
   for (const auto& [name, bytes] : packed) {
