@@ -1,6 +1,6 @@
 // The formats that keep most of a module's shape: UNIC Tracker 1 (each of
 // its marks) and 2, Images Music System, Soundtracker 2.6 and Ice Tracker,
-// Wanton Packer and Eureka Packer: converted, played alike by openmpt123
+// Wanton Packer, Eureka Packer, Module Protector and FC-M Packer: converted, played alike by openmpt123
 // after the round trip and read by xmp as that format; damaged and cut
 // files refused by name.
 #include <gtest/gtest.h>
@@ -67,6 +67,11 @@ void no_finetunes(build::ModuleSpec& song) {
   }
 }
 
+template <bool marked>
+Bytes pack_protector(const Bytes& module) {
+  return build::pack_module_protector(module, marked);
+}
+
 // Where xmp's sound is not compared: it reads a Wanton cell's sample
 // number from the note byte (and so plays other samples), gives no
 // finetune to Soundtracker 2.6's and Ice Tracker's samples (openmpt123,
@@ -96,6 +101,10 @@ std::vector<PackedSongCase> cases() {
       {"IT10", build::pack_ice_tracker, "Ice Tracker", "Ice Tracker", tracker_26_effects, false},
       {"WN", build::pack_wanton_packer, "Wanton Packer", "Wanton Packer", as_it_is, false},
       {"Eureka", build::pack_eureka_packer, "Eureka Packer", "Eureka Packer", as_it_is, true},
+      {"MP", pack_protector<true>, "Module Protector", "Module Protector", as_it_is, true},
+      {"MP_unmarked", pack_protector<false>, "Module Protector", "Module Protector noID",
+       as_it_is, true},
+      {"FCM", build::pack_fc_m_packer, "FC-M Packer", "FC-M Packer", as_it_is, true},
   };
   std::vector<PackedSongCase> all;
   for (const auto& v : variants) {
@@ -163,7 +172,8 @@ Bytes packed(SongPackerTool pack, SongFit fit = as_it_is) {
 
 // Damage where the format's mark, or its tables, still name it: 1084 is
 // the first cell (UNIC, Images Music System, Wanton), 952 the first track
-// number (2.6).
+// number (2.6), 252 Module Protector's song length, 292 FC-M's first
+// position.
 std::vector<DamagedSongCase> damaged_cases() {
   const Bytes unic = packed(pack_unic<UnicMark::unic>, even_loop_starts);
   const Bytes ims = packed(build::pack_images_music_system, no_finetunes);
@@ -171,6 +181,8 @@ std::vector<DamagedSongCase> damaged_cases() {
   const Bytes it10 = packed(build::pack_ice_tracker);
   const Bytes wn = packed(build::pack_wanton_packer);
   const Bytes eureka = packed(build::pack_eureka_packer);
+  const Bytes protector = packed(pack_protector<true>);
+  const Bytes fcm = packed(build::pack_fc_m_packer);
   return {
       {"UNIC_cut_in_its_samples", cut_to(unic, unic.size() - 10), "UNIC Tracker"},
       {"UNIC_cut_in_its_patterns", cut_to(unic, 1500), "UNIC Tracker"},
@@ -184,6 +196,10 @@ std::vector<DamagedSongCase> damaged_cases() {
       {"WN_cut_in_its_patterns", cut_to(wn, 3000), "Wanton Packer"},
       {"WN_sample_above_31", with_byte(wn, 1084 + 1, 40), "Wanton Packer"},
       {"Eureka_cut_in_its_samples", cut_to(eureka, eureka.size() - 1), "Eureka Packer"},
+      {"MP_cut_in_its_samples", cut_to(protector, protector.size() - 1), "Module Protector"},
+      {"MP_no_song", with_byte(protector, 4 + 248, 0), "Module Protector"},
+      {"FCM_cut_in_its_patterns", cut_to(fcm, 2000), "FC-M Packer"},
+      {"FCM_order_past_the_patterns", with_byte(fcm, 292, 0x90), "FC-M Packer"},
   };
 }
 

@@ -240,6 +240,9 @@ Seeds song_packer_seeds() {
       {"ice-tracker", qvl::build::pack_ice_tracker(kept)},
       {"wanton-packer", qvl::build::pack_wanton_packer(kept)},
       {"eureka-packer", qvl::build::pack_eureka_packer(kept)},
+      {"module-protector", qvl::build::pack_module_protector(kept, true)},
+      {"module-protector-unmarked", qvl::build::pack_module_protector(kept, false)},
+      {"fc-m-packer", qvl::build::pack_fc_m_packer(kept)},
   };
   Seeds seeds;
   for (const auto& [name, bytes] : packed) {

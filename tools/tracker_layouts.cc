@@ -229,3 +229,59 @@ Bytes pack_eureka_packer(const Bytes& module) {
 }
 
 }  // namespace qvl::build
+
+namespace qvl::build {
+namespace {
+
+void append_patterns(Bytes& out, const PlainSong& song) {
+  for (const Pattern& pattern : song.patterns) {
+    out.insert(out.end(), pattern.begin(), pattern.end());
+  }
+}
+
+void append_text(Bytes& out, const char* text) {
+  out.insert(out.end(), text, text + std::strlen(text));
+}
+
+}  // namespace
+
+Bytes pack_module_protector(const Bytes& module, bool marked) {
+  const PlainSong song = read_stored_song(module);
+  Bytes out;
+  if (marked) {
+    append_text(out, "TRK1");
+  }
+  append_packed_samples(out, song.header);
+  out.push_back(song.header.song_length);
+  out.push_back(song.header.restart);
+  out.insert(out.end(), song.header.orders.begin(), song.header.orders.end());
+  out.insert(out.end(), 4, 0);
+  append_patterns(out, song);
+  append_samples(out, song);
+  return out;
+}
+
+Bytes pack_fc_m_packer(const Bytes& module) {
+  const PlainSong song = read_plain_song(module);
+  Bytes out;
+  append_text(out, "FC-M");
+  out.push_back(1);
+  out.push_back(0);
+  append_text(out, "NAME");
+  out.insert(out.end(), module.begin(), module.begin() + static_cast<std::ptrdiff_t>(kTitleSize));
+  append_text(out, "INST");
+  append_packed_samples(out, song.header);
+  append_text(out, "LONG");
+  out.push_back(song.header.song_length);
+  out.push_back(song.header.restart);
+  append_text(out, "PATT");
+  out.insert(out.end(), song.header.orders.begin(),
+             song.header.orders.begin() + song.header.song_length);
+  append_text(out, "SONG");
+  append_patterns(out, song);
+  append_text(out, "SAMP");
+  append_samples(out, song);
+  return out;
+}
+
+}  // namespace qvl::build

@@ -95,6 +95,7 @@ bool decode_track(std::span<const std::uint8_t> file, const EurekaSong& song, st
           return false;
         }
         break;
+      case kEmptyRows:
       default: {
         const std::size_t empty = (code & ~kCodeBits) + 1U;
         if (row + empty > kRowCount) {

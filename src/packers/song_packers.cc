@@ -5,6 +5,7 @@
 #include "packers/ice_tracker.h"
 #include "packers/images_music_system.h"
 #include "packers/kefrens_sound_machine.h"
+#include "packers/module_protector.h"
 #include "packers/noiserunner.h"
 #include "packers/pha_packer.h"
 #include "packers/promizer.h"
@@ -25,6 +26,8 @@ constexpr SongPacker kSongPackers[] = {
     {"Soundtracker 2.6", is_soundtracker_26, rebuild_track_tracker, PackerMark::own},
     {"Ice Tracker", is_ice_tracker, rebuild_track_tracker, PackerMark::own},
     {"Wanton Packer", is_wanton_packer, rebuild_wanton_packer, PackerMark::own},
+    {"Module Protector", is_module_protector, rebuild_module_protector, PackerMark::own},
+    {"FC-M Packer", is_fc_m_packer, rebuild_fc_m_packer, PackerMark::own},
     // A module's header whose tables decide as a mark would: Images Music
     // System's says where the samples start, Eureka Packer's where each
     // track does, and UNIC's size is no plain module's (or it carries the
@@ -46,6 +49,9 @@ constexpr SongPacker kSongPackers[] = {
     {"ProPacker 2.1", is_propacker_21, rebuild_propacker_21},
     {"ProPacker 3.0", is_propacker_30, rebuild_propacker_30},
     {"ProPacker 1.0", is_propacker_10, rebuild_propacker_10},
+    // ProPacker's records and song length, then an order table and plain
+    // patterns, as long as the file.
+    {"Module Protector", is_unmarked_module_protector, rebuild_module_protector},
     // Tried as another player reads them: 5.0A's order list holds even
     // numbers only, and each version's tracks read as no other's.
     {"The Player 5.0A", is_the_player_50a, rebuild_the_player_50a},

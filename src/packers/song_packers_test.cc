@@ -169,6 +169,11 @@ Bytes pack_unic(const Bytes& module) {
   return build::pack_unic_tracker(module, mark);
 }
 
+template <bool marked>
+Bytes pack_protector(const Bytes& module) {
+  return build::pack_module_protector(module, marked);
+}
+
 struct Format {
   const char* name;  // as the table of packers names it
   Bytes (*pack)(const Bytes&);
@@ -196,6 +201,9 @@ constexpr Format kFormats[] = {
     {"Ice Tracker", build::pack_ice_tracker, tracker_26_song, false},
     {"Wanton Packer", build::pack_wanton_packer, packers_song, false},
     {"Eureka Packer", build::pack_eureka_packer, packers_song, false},
+    {"Module Protector", pack_protector<true>, packers_song, false},
+    {"Module Protector", pack_protector<false>, packers_song, false},
+    {"FC-M Packer", build::pack_fc_m_packer, packers_song, false},
 };
 
 struct Song {
