@@ -101,7 +101,16 @@ Outcome convert(std::span<const std::uint8_t> source, std::vector<std::uint8_t>&
   InputStream input{source};
   OutputStream output(target);
   Report said = report != nullptr ? Report(*report) : Report(nullptr);
-  const Conversion conversion = convert_module(input, output, source.size(), said);
+  Conversion conversion = convert_module(input, output, source.size(), said);
+  // A song in a module packer's layout is rebuilt and converted, as qvlconv
+  // does.
+  std::vector<std::uint8_t> rebuilt;
+  if (conversion.outcome == Outcome::refused &&
+      conversion.source.kind == SourceKind::packed_song &&
+      conversion.source.song_packer->rebuild(source, rebuilt)) {
+    InputStream rebuilt_input{std::span<const std::uint8_t>(rebuilt)};
+    conversion = convert_module(rebuilt_input, output, rebuilt.size(), said);
+  }
   require(output.flush(), "memory output never fails");
   // What the source is was decided before any byte of the target.
   require(conversion.outcome != Outcome::refused || target.empty(),

@@ -1,7 +1,8 @@
 // Writes the fuzzers' seeds into a directory: small ProTracker modules that
 // reach every phase and every unusual case the converter knows, and one in
-// each module packer's layout (make_seeds mod DIR), or the Quarvel modules converted from them, and copies of those
-// damaged in each way that qvlinfo reports (make_seeds qvl DIR), or those
+// each module packer's layout (make_seeds mod DIR), or the Quarvel modules
+// converted from them, and copies of those damaged in each way that qvlinfo
+// reports (make_seeds qvl DIR), or those
 // modules packed with PowerPacker, and such streams cut short or declaring
 // far more than they hold (make_seeds packed DIR; fuzz/run_fuzzer.cmake adds
 // their gzip and bzip2 streams).
@@ -16,6 +17,7 @@
 #include "module_builder.h"
 #include "module_packers.h"
 #include "powerpacker.h"
+#include "the_player_packer.h"
 #include "tracker_layouts.h"
 #include "quarvel/header.h"
 
@@ -55,6 +57,29 @@ ModuleSpec base() {
 }
 
 using Seeds = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
+
+using SongPacking = std::vector<std::uint8_t> (*)(std::span<const std::uint8_t> module);
+
+// One seed a module packer's format (or variant of one), so that the
+// fuzzer starts from each layout: a row each.
+constexpr std::pair<const char*, SongPacking> kPackedSongSeeds[] = {
+    {"the-player-61a.p61",
+     [](std::span<const std::uint8_t> module) {
+       return qvl::build::pack_the_player(module, {qvl::build::ThePlayerVersion::v61a, true, true});
+     }},
+    {"the-player-60a.p60",
+     [](std::span<const std::uint8_t> module) {
+       return qvl::build::pack_the_player(module, {qvl::build::ThePlayerVersion::v60a, false, false});
+     }},
+    {"the-player-50a.p50",
+     [](std::span<const std::uint8_t> module) {
+       return qvl::build::pack_the_player(module, {qvl::build::ThePlayerVersion::v50a, true, false});
+     }},
+    {"the-player-41a.p41",
+     [](std::span<const std::uint8_t> module) {
+       return qvl::build::pack_the_player_4(module, qvl::build::ThePlayer4Version::v41a);
+     }},
+};
 
 Seeds protracker_seeds() {
   std::vector<std::pair<std::string, ModuleSpec>> seeds;
@@ -133,6 +158,11 @@ Seeds protracker_seeds() {
   long_sample.samples[5].loop_start_words = 0x8000;
   long_sample.samples[5].loop_length_words = 0x7FFF;
   modules.emplace_back("long-sample.mod", qvl::build::build_module(long_sample));
+  // The plain seed in each module packer's layout.
+  const auto plain = qvl::build::build_module(base());
+  for (const auto& [name, pack] : kPackedSongSeeds) {
+    modules.emplace_back(name, pack(plain));
+  }
   return modules;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "io/byte_order.h"
 #include "protracker/cell.h"
@@ -180,10 +181,11 @@ Bytes encode_track(const std::vector<Cell>& rows, const ThePlayerOptions& option
 struct TrackStore {
   Bytes data;
   Bytes pointers;
-  std::map<Bytes, std::size_t> written;
+  std::map<std::string, std::size_t> written;  // the tracks' bytes as keys
 
   void add(const Bytes& track) {
-    const auto [where, added] = written.try_emplace(track, data.size());
+    const auto [where, added] =
+        written.try_emplace(std::string(track.begin(), track.end()), data.size());
     if (added) {
       data.insert(data.end(), track.begin(), track.end());
     }
@@ -299,6 +301,8 @@ std::vector<std::uint8_t> pack_the_player(std::span<const std::uint8_t> module,
   orders.push_back(0xFF);
 
   Bytes out;
+  out.reserve(4 + 4 + entries.size() + tracks.pointers.size() + orders.size() +
+              tracks.data.size() + 1 + sample_data.size());
   if (options.mark) {
     const char* mark = options.version == ThePlayerVersion::v50a   ? "P50A"
                        : options.version == ThePlayerVersion::v60a ? "P60A"
@@ -420,8 +424,10 @@ std::vector<std::uint8_t> pack_the_player_4(std::span<const std::uint8_t> module
   const char* mark = version == ThePlayer4Version::v40a   ? "P40A"
                      : version == ThePlayer4Version::v40b ? "P40B"
                                                           : "P41A";
-  Bytes out(mark, mark + 4);
+  Bytes out;
+  out.reserve(20 + entries.size() + tracks.pointers.size() + tracks.data.size() + sample_bytes);
   out.resize(20);
+  std::copy_n(mark, 4, out.begin());
   out[4] = static_cast<std::uint8_t>(highest + 1);
   out[5] = positions;
   out[6] = static_cast<std::uint8_t>(samples);

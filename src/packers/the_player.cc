@@ -485,19 +485,21 @@ bool rebuild_the_player(std::span<const std::uint8_t> file, std::vector<std::uin
   rebuilt.header.orders = song.orders;
   rebuilt.patterns = std::move(song.patterns);
   const std::span<const std::uint8_t> data = file.subspan(song.sample_data, song.sample_bytes);
+  rebuilt.sample_data.reserve(song.sample_bytes);
   for (unsigned i = 0; i < song.sample_count; ++i) {
     const StoredSample& sample = song.samples[i];
     rebuilt.header.samples[i] = sample.header;
     const std::span<const std::uint8_t> bytes =
         data.subspan(sample.data_offset, sample.header.length);
-    std::uint8_t previous = 0;
-    for (std::size_t k = 0; k < bytes.size(); ++k) {
+    rebuilt.sample_data.insert(rebuilt.sample_data.end(), bytes.begin(), bytes.end());
+    if (song.delta) {
       // A delta sample stores its first byte, then each byte's difference
       // from the one before, subtracted.
-      const std::uint8_t value =
-          song.delta && k > 0 ? static_cast<std::uint8_t>(previous - bytes[k]) : bytes[k];
-      rebuilt.sample_data.push_back(value);
-      previous = value;
+      const std::span<std::uint8_t> stored =
+          std::span(rebuilt.sample_data).last(sample.header.length);
+      for (std::size_t k = 1; k < stored.size(); ++k) {
+        stored[k] = static_cast<std::uint8_t>(stored[k - 1] - stored[k]);
+      }
     }
   }
   for (std::size_t i = song.sample_count; i < kSampleCount; ++i) {
