@@ -25,10 +25,14 @@ struct Version {
   std::size_t base;  // where the song's fields start, behind the routine
   std::uint8_t version_byte;
   std::array<std::uint8_t, 2> version_word;
+  // 1.8a's pattern longwords are offsets in the pattern data. What 1.0c's
+  // count from is not known, only that they grow as the patterns are
+  // stored one after another: they are read as keys in that order.
+  bool offsets;
 };
 
-constexpr Version kVersion10c{4452, 0xCE, {0x10, 0xFC}};
-constexpr Version kVersion18a{4456, 0xD2, {0x11, 0x00}};
+constexpr Version kVersion10c{4452, 0xCE, {0x10, 0xFC}, false};
+constexpr Version kVersion18a{4456, 0xD2, {0x11, 0x00}, true};
 
 constexpr std::size_t kPatternSizeField = 4;
 constexpr std::size_t kSamplesField = 8;
@@ -88,7 +92,7 @@ bool read_song(std::span<const std::uint8_t> front, const Version& version, Prom
   song.cell_count = (song.samples_at - cells_at) / kCellSize;
   for (std::size_t position = 0; position < length; ++position) {
     const std::uint32_t offset = decode_be32(front.data() + base + kAddressesField + position * 4);
-    if (offset % kRowSize != 0 || offset >= song.pattern_bytes) {
+    if (version.offsets && (offset % kRowSize != 0 || offset >= song.pattern_bytes)) {
       return false;
     }
     song.positions.push_back(offset);
@@ -126,10 +130,13 @@ bool rebuild(std::span<const std::uint8_t> file, const Version& version,
   std::sort(stored_order.begin(), stored_order.end(),
             [&](std::size_t a, std::size_t b) { return patterns[a] < patterns[b]; });
   std::array<std::uint8_t, kChannelCount> sample_of_channel{};
+  std::uint64_t next_at = 0;  // behind the pattern read last
   for (const std::size_t pattern : stored_order) {
+    const std::uint64_t start = version.offsets ? patterns[pattern] : next_at;
     bool ended = false;
     for (std::size_t row = 0; row < kRowCount && !ended; ++row) {
-      const std::uint64_t row_at = std::uint64_t{patterns[pattern]} + row * kRowSize;
+      const std::uint64_t row_at = start + row * kRowSize;
+      next_at = row_at + kRowSize;
       if (row_at + kRowSize > song.pattern_bytes) {
         return false;
       }

@@ -7,7 +7,8 @@
 //   base + 8   31 sample records of 8 bytes (no names, no title)
 //   base + 256 the song length × 4 (a word)
 //   base + 258 128 longwords: each position's pattern, by its offset in
-//              the pattern data
+//              the pattern data (1.8a; 1.0c's grow likewise as the
+//              patterns are stored, from a base not known)
 //   base + 770 the pattern data: rows of 4 words, each the number of a cell
 //              in the table of distinct cells that follows the pattern data.
 //              A pattern ends after 64 rows, or after the first row that

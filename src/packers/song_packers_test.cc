@@ -174,6 +174,19 @@ Bytes pack_protector(const Bytes& module) {
   return build::pack_module_protector(module, marked);
 }
 
+// Promizer 1.0c's pattern addresses are known only to grow as the patterns
+// are stored: the same song with its addresses counted from elsewhere.
+Bytes pack_promizer_10c_addresses_elsewhere(const Bytes& module) {
+  Bytes packed = build::pack_promizer_10c(module);
+  for (std::size_t at = 4452 + 258; at < 4452 + 258 + kOrderCount * 4; at += 4) {
+    build::put_be32(packed, at,
+                    ((std::uint32_t{packed[at]} << 24) | (std::uint32_t{packed[at + 1]} << 16) |
+                     (std::uint32_t{packed[at + 2]} << 8) | packed[at + 3]) +
+                        0x00C0FFEE);
+  }
+  return packed;
+}
+
 struct Format {
   const char* name;  // as the table of packers names it
   Bytes (*pack)(const Bytes&);
@@ -186,6 +199,7 @@ constexpr Format kFormats[] = {
     {"ProPacker 2.1", build::pack_propacker_21, packers_song, false},
     {"ProPacker 3.0", build::pack_propacker_30, packers_song, false},
     {"Promizer 1.0c", build::pack_promizer_10c, packers_song, true},
+    {"Promizer 1.0c", pack_promizer_10c_addresses_elsewhere, packers_song, true},
     {"Promizer 1.8a", build::pack_promizer_18a, packers_song, true},
     {"NoiseRunner", build::pack_noiserunner, packers_song, false},
     {"Hornet Packer", build::pack_hornet_packer, packers_song, false},
