@@ -1,6 +1,7 @@
 // The formats that keep most of a module's shape: UNIC Tracker 1 (each of
 // its marks) and 2, Images Music System, Soundtracker 2.6 and Ice Tracker,
-// Wanton Packer, Eureka Packer, Module Protector and FC-M Packer: converted, played alike by openmpt123
+// Wanton Packer, Eureka Packer, Module Protector, FC-M Packer and
+// ChipTracker: converted, played alike by openmpt123
 // after the round trip and read by xmp as that format; damaged and cut
 // files refused by name.
 #include <gtest/gtest.h>
@@ -105,6 +106,7 @@ std::vector<PackedSongCase> cases() {
       {"MP_unmarked", pack_protector<false>, "Module Protector", "Module Protector noID",
        as_it_is, true},
       {"FCM", build::pack_fc_m_packer, "FC-M Packer", "FC-M Packer", as_it_is, true},
+      {"KRIS", build::pack_chiptracker, "ChipTracker", "Chiptracker", as_it_is, true},
   };
   std::vector<PackedSongCase> all;
   for (const auto& v : variants) {
@@ -173,7 +175,7 @@ Bytes packed(SongPackerTool pack, SongFit fit = as_it_is) {
 // Damage where the format's mark, or its tables, still name it: 1084 is
 // the first cell (UNIC, Images Music System, Wanton), 952 the first track
 // number (2.6), 252 Module Protector's song length, 292 FC-M's first
-// position.
+// position, 958 ChipTracker's first track offset and 1984 its first cell.
 std::vector<DamagedSongCase> damaged_cases() {
   const Bytes unic = packed(pack_unic<UnicMark::unic>, even_loop_starts);
   const Bytes ims = packed(build::pack_images_music_system, no_finetunes);
@@ -183,6 +185,7 @@ std::vector<DamagedSongCase> damaged_cases() {
   const Bytes eureka = packed(build::pack_eureka_packer);
   const Bytes protector = packed(pack_protector<true>);
   const Bytes fcm = packed(build::pack_fc_m_packer);
+  const Bytes kris = packed(build::pack_chiptracker);
   return {
       {"UNIC_cut_in_its_samples", cut_to(unic, unic.size() - 10), "UNIC Tracker"},
       {"UNIC_cut_in_its_patterns", cut_to(unic, 1500), "UNIC Tracker"},
@@ -200,6 +203,9 @@ std::vector<DamagedSongCase> damaged_cases() {
       {"MP_no_song", with_byte(protector, 4 + 248, 0), "Module Protector"},
       {"FCM_cut_in_its_patterns", cut_to(fcm, 2000), "FC-M Packer"},
       {"FCM_order_past_the_patterns", with_byte(fcm, 292, 0x90), "FC-M Packer"},
+      {"KRIS_cut_in_its_tracks", cut_to(kris, 3000), "ChipTracker"},
+      {"KRIS_track_between_two", with_word(kris, 958, 0x0080), "ChipTracker"},
+      {"KRIS_note_off_the_table", with_byte(kris, 1984, 0x49), "ChipTracker"},
   };
 }
 

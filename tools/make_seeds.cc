@@ -273,6 +273,7 @@ Seeds song_packer_seeds() {
       {"module-protector", qvl::build::pack_module_protector(kept, true)},
       {"module-protector-unmarked", qvl::build::pack_module_protector(kept, false)},
       {"fc-m-packer", qvl::build::pack_fc_m_packer(kept)},
+      {"chiptracker", qvl::build::pack_chiptracker(kept)},
   };
   Seeds seeds;
   for (const auto& [name, bytes] : packed) {

@@ -243,7 +243,53 @@ void append_text(Bytes& out, const char* text) {
   out.insert(out.end(), text, text + std::strlen(text));
 }
 
+// ChipTracker's records: a module's, the loop start in bytes, an empty
+// name starting with 1.
+void append_chiptracker_records(Bytes& out, const SourceHeader& header) {
+  for (const SampleHeader& sample : header.samples) {
+    std::array<std::uint8_t, kSampleHeaderSize> record{};
+    encode_sample_header(sample, record.data(), 1);
+    if (record[0] == 0) {
+      record[0] = 1;
+    }
+    out.insert(out.end(), record.begin(), record.end());
+  }
+}
+
 }  // namespace
+
+Bytes pack_chiptracker(const Bytes& module) {
+  const PlainSong song = read_plain_song(module);
+  const SongTracks split = split_tracks(song);
+  Bytes out(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(kTitleSize));
+  out.insert(out.end(), 2, 0);
+  append_chiptracker_records(out, song.header);
+  append_text(out, "KRIS");
+  out.push_back(song.header.song_length);
+  out.push_back(song.header.restart);
+  for (std::size_t position = 0; position < kOrderCount; ++position) {
+    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+      const std::size_t track =
+          position < song.header.song_length
+              ? split.of_pattern[song.header.orders[position]][channel]
+              : 0;
+      append_be16(out, static_cast<std::uint32_t>(track * kRowCount * kCellSize));
+    }
+  }
+  out.insert(out.end(), 2, 0);
+  for (const auto& track : split.tracks) {
+    for (std::size_t row = 0; row < kRowCount; ++row) {
+      const std::uint8_t* cell = track.data() + row * kCellSize;
+      const std::uint16_t period = cell_period(cell);
+      out.push_back(period == 0 ? 168 : static_cast<std::uint8_t>(70 + 2 * note_of(period)));
+      out.push_back(cell_sample(cell));
+      out.push_back(cell[2] & 0x0F);
+      out.push_back(cell[3]);
+    }
+  }
+  append_samples(out, song);
+  return out;
+}
 
 Bytes pack_module_protector(const Bytes& module, bool marked) {
   const PlainSong song = read_stored_song(module);

@@ -24,8 +24,6 @@ static_assert(kMarkAt == 1464);
 constexpr std::array<std::uint8_t, kSignatureSize> kSoundtrackerMark{'M', 'T', 'N', 0};
 constexpr std::array<std::uint8_t, kSignatureSize> kIceMark{'I', 'T', '1', '0'};
 
-using TrackSet = std::array<std::uint8_t, kChannelCount>;
-
 constexpr std::uint8_t kFirstMissingEffect = 0x5;
 constexpr std::uint8_t kLastMissingEffect = 0x9;
 constexpr std::uint8_t kExtended = 0xE;
@@ -112,21 +110,14 @@ bool rebuild_track_tracker(std::span<const std::uint8_t> file, std::vector<std::
   if (!read_song(file, song) || !holds(file, kTracksAt, song.track_count * kTrackSize)) {
     return false;
   }
-  const std::vector<TrackSet> patterns =
-      number_patterns(std::span<const TrackSet>(song.positions), song.header);
   RebuiltModule rebuilt;
   rebuilt.header = song.header;
-  rebuilt.patterns.assign(patterns.size() * kPatternSize, 0);
-  for (std::size_t pattern = 0; pattern < patterns.size(); ++pattern) {
-    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
-      const std::uint8_t* track = file.data() + kTracksAt + patterns[pattern][channel] * kTrackSize;
-      for (std::size_t row = 0; row < kRowCount; ++row) {
-        std::uint8_t* cell = rebuilt.patterns.data() + cell_offset(pattern, row, channel);
-        std::memcpy(cell, track + row * kCellSize, kCellSize);
-        play_as_the_tracker_does(cell);
-      }
-    }
-  }
+  const auto cell_at = [&](std::uint8_t track, std::size_t row, std::uint8_t* out) {
+    std::memcpy(out, file.data() + kTracksAt + track * kTrackSize + row * kCellSize, kCellSize);
+    play_as_the_tracker_does(out);
+    return true;
+  };
+  rebuild_track_patterns(std::span<const TrackSet>(song.positions), cell_at, rebuilt);
   if (!copy_sample_data(file, kTracksAt + song.track_count * kTrackSize, rebuilt)) {
     return false;
   }

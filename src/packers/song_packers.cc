@@ -1,5 +1,6 @@
 #include "packers/song_packer.h"
 
+#include "packers/chiptracker.h"
 #include "packers/eureka_packer.h"
 #include "packers/hornet_packer.h"
 #include "packers/ice_tracker.h"
@@ -28,6 +29,7 @@ constexpr SongPacker kSongPackers[] = {
     {"Wanton Packer", is_wanton_packer, rebuild_wanton_packer, PackerMark::own},
     {"Module Protector", is_module_protector, rebuild_module_protector, PackerMark::own},
     {"FC-M Packer", is_fc_m_packer, rebuild_fc_m_packer, PackerMark::own},
+    {"ChipTracker", is_chiptracker, rebuild_chiptracker, PackerMark::own},
     // A module's header whose tables decide as a mark would: Images Music
     // System's says where the samples start, Eureka Packer's where each
     // track does, and UNIC's size is no plain module's (or it carries the

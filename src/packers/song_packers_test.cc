@@ -218,6 +218,7 @@ constexpr Format kFormats[] = {
     {"Module Protector", pack_protector<true>, packers_song, false},
     {"Module Protector", pack_protector<false>, packers_song, false},
     {"FC-M Packer", build::pack_fc_m_packer, packers_song, false},
+    {"ChipTracker", build::pack_chiptracker, packers_song, false},
 };
 
 struct Song {
