@@ -1,7 +1,7 @@
 // The formats that keep most of a module's shape: UNIC Tracker 1 (each of
 // its marks) and 2, Images Music System, Soundtracker 2.6 and Ice Tracker,
-// Wanton Packer, Eureka Packer, Module Protector, FC-M Packer and
-// ChipTracker: converted, played alike by openmpt123
+// Wanton Packer, Eureka Packer, Module Protector, FC-M Packer, ChipTracker
+// and SKYT Packer: converted, played alike by openmpt123
 // after the round trip and read by xmp as that format; damaged and cut
 // files refused by name.
 #include <gtest/gtest.h>
@@ -107,6 +107,7 @@ std::vector<PackedSongCase> cases() {
        as_it_is, true},
       {"FCM", build::pack_fc_m_packer, "FC-M Packer", "FC-M Packer", as_it_is, true},
       {"KRIS", build::pack_chiptracker, "ChipTracker", "Chiptracker", as_it_is, true},
+      {"SKYT", build::pack_skyt_packer, "SKYT Packer", "SKYT Packer", as_it_is, true},
   };
   std::vector<PackedSongCase> all;
   for (const auto& v : variants) {
@@ -175,7 +176,8 @@ Bytes packed(SongPackerTool pack, SongFit fit = as_it_is) {
 // Damage where the format's mark, or its tables, still name it: 1084 is
 // the first cell (UNIC, Images Music System, Wanton), 952 the first track
 // number (2.6), 252 Module Protector's song length, 292 FC-M's first
-// position, 958 ChipTracker's first track offset and 1984 its first cell.
+// position, 958 ChipTracker's first track offset and 1984 its first cell,
+// 261 SKYT's first track number.
 std::vector<DamagedSongCase> damaged_cases() {
   const Bytes unic = packed(pack_unic<UnicMark::unic>, even_loop_starts);
   const Bytes ims = packed(build::pack_images_music_system, no_finetunes);
@@ -186,6 +188,7 @@ std::vector<DamagedSongCase> damaged_cases() {
   const Bytes protector = packed(pack_protector<true>);
   const Bytes fcm = packed(build::pack_fc_m_packer);
   const Bytes kris = packed(build::pack_chiptracker);
+  const Bytes skyt = packed(build::pack_skyt_packer);
   return {
       {"UNIC_cut_in_its_samples", cut_to(unic, unic.size() - 10), "UNIC Tracker"},
       {"UNIC_cut_in_its_patterns", cut_to(unic, 1500), "UNIC Tracker"},
@@ -206,6 +209,8 @@ std::vector<DamagedSongCase> damaged_cases() {
       {"KRIS_cut_in_its_tracks", cut_to(kris, 3000), "ChipTracker"},
       {"KRIS_track_between_two", with_word(kris, 958, 0x0080), "ChipTracker"},
       {"KRIS_note_off_the_table", with_byte(kris, 1984, 0x49), "ChipTracker"},
+      {"SKYT_cut_in_its_samples", cut_to(skyt, skyt.size() - 1), "SKYT Packer"},
+      {"SKYT_track_past_the_file", with_word(skyt, 261, 0x00F0), "SKYT Packer"},
   };
 }
 

@@ -274,6 +274,7 @@ Seeds song_packer_seeds() {
       {"module-protector-unmarked", qvl::build::pack_module_protector(kept, false)},
       {"fc-m-packer", qvl::build::pack_fc_m_packer(kept)},
       {"chiptracker", qvl::build::pack_chiptracker(kept)},
+      {"skyt-packer", qvl::build::pack_skyt_packer(kept)},
   };
   Seeds seeds;
   for (const auto& [name, bytes] : packed) {

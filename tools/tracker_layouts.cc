@@ -291,6 +291,34 @@ Bytes pack_chiptracker(const Bytes& module) {
   return out;
 }
 
+Bytes pack_skyt_packer(const Bytes& module) {
+  const PlainSong song = read_plain_song(module);
+  const SongTracks split = split_tracks(song);
+  Bytes out;
+  append_packed_samples(out, song.header);
+  out.insert(out.end(), 8, 0);
+  append_text(out, "SKYT");
+  out.push_back(static_cast<std::uint8_t>(song.header.song_length - 1));
+  // Track n + 1 is the n-th stored; 0 would be the silent one.
+  for (std::size_t position = 0; position < song.header.song_length; ++position) {
+    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+      append_be16(out, split.of_pattern[song.header.orders[position]][channel] + 1U);
+    }
+  }
+  out.push_back(0);
+  for (const auto& track : split.tracks) {
+    for (std::size_t row = 0; row < kRowCount; ++row) {
+      const std::uint8_t* cell = track.data() + row * kCellSize;
+      out.push_back(note_of(cell_period(cell)));
+      out.push_back(cell_sample(cell));
+      out.push_back(cell[2] & 0x0F);
+      out.push_back(cell[3]);
+    }
+  }
+  append_samples(out, song);
+  return out;
+}
+
 Bytes pack_module_protector(const Bytes& module, bool marked) {
   const PlainSong song = read_stored_song(module);
   Bytes out;

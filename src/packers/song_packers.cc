@@ -11,6 +11,7 @@
 #include "packers/pha_packer.h"
 #include "packers/promizer.h"
 #include "packers/propacker.h"
+#include "packers/skyt_packer.h"
 #include "packers/the_player.h"
 #include "packers/the_player_4.h"
 #include "packers/unic_tracker.h"
@@ -30,6 +31,7 @@ constexpr SongPacker kSongPackers[] = {
     {"Module Protector", is_module_protector, rebuild_module_protector, PackerMark::own},
     {"FC-M Packer", is_fc_m_packer, rebuild_fc_m_packer, PackerMark::own},
     {"ChipTracker", is_chiptracker, rebuild_chiptracker, PackerMark::own},
+    {"SKYT Packer", is_skyt_packer, rebuild_skyt_packer, PackerMark::own},
     // A module's header whose tables decide as a mark would: Images Music
     // System's says where the samples start, Eureka Packer's where each
     // track does, and UNIC's size is no plain module's (or it carries the

@@ -219,6 +219,7 @@ constexpr Format kFormats[] = {
     {"Module Protector", pack_protector<false>, packers_song, false},
     {"FC-M Packer", build::pack_fc_m_packer, packers_song, false},
     {"ChipTracker", build::pack_chiptracker, packers_song, false},
+    {"SKYT Packer", build::pack_skyt_packer, packers_song, false},
 };
 
 struct Song {
