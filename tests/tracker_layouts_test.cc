@@ -1,7 +1,7 @@
 // The formats that keep most of a module's shape: UNIC Tracker 1 (each of
 // its marks) and 2, Images Music System, Soundtracker 2.6 and Ice Tracker,
-// Wanton Packer, Eureka Packer, Module Protector, FC-M Packer, ChipTracker
-// and SKYT Packer: converted, played alike by openmpt123
+// Wanton Packer, Eureka Packer, Module Protector, FC-M Packer, ChipTracker,
+// SKYT Packer and Novotrade Packer: converted, played alike by openmpt123
 // after the round trip and read by xmp as that format; damaged and cut
 // files refused by name.
 #include <gtest/gtest.h>
@@ -108,6 +108,8 @@ std::vector<PackedSongCase> cases() {
       {"FCM", build::pack_fc_m_packer, "FC-M Packer", "FC-M Packer", as_it_is, true},
       {"KRIS", build::pack_chiptracker, "ChipTracker", "Chiptracker", as_it_is, true},
       {"SKYT", build::pack_skyt_packer, "SKYT Packer", "SKYT Packer", as_it_is, true},
+      {"Novotrade", build::pack_novotrade_packer, "Novotrade Packer", "Novotrade Packer",
+       no_finetunes, false},
   };
   std::vector<PackedSongCase> all;
   for (const auto& v : variants) {
@@ -177,7 +179,7 @@ Bytes packed(SongPackerTool pack, SongFit fit = as_it_is) {
 // the first cell (UNIC, Images Music System, Wanton), 952 the first track
 // number (2.6), 252 Module Protector's song length, 292 FC-M's first
 // position, 958 ChipTracker's first track offset and 1984 its first cell,
-// 261 SKYT's first track number.
+// 261 SKYT's first track number, 24 Novotrade's song length.
 std::vector<DamagedSongCase> damaged_cases() {
   const Bytes unic = packed(pack_unic<UnicMark::unic>, even_loop_starts);
   const Bytes ims = packed(build::pack_images_music_system, no_finetunes);
@@ -189,6 +191,7 @@ std::vector<DamagedSongCase> damaged_cases() {
   const Bytes fcm = packed(build::pack_fc_m_packer);
   const Bytes kris = packed(build::pack_chiptracker);
   const Bytes skyt = packed(build::pack_skyt_packer);
+  const Bytes novotrade = packed(build::pack_novotrade_packer, no_finetunes);
   return {
       {"UNIC_cut_in_its_samples", cut_to(unic, unic.size() - 10), "UNIC Tracker"},
       {"UNIC_cut_in_its_patterns", cut_to(unic, 1500), "UNIC Tracker"},
@@ -211,6 +214,9 @@ std::vector<DamagedSongCase> damaged_cases() {
       {"KRIS_note_off_the_table", with_byte(kris, 1984, 0x49), "ChipTracker"},
       {"SKYT_cut_in_its_samples", cut_to(skyt, skyt.size() - 1), "SKYT Packer"},
       {"SKYT_track_past_the_file", with_word(skyt, 261, 0x00F0), "SKYT Packer"},
+      {"Novotrade_cut_in_its_samples", cut_to(novotrade, novotrade.size() - 1),
+       "Novotrade Packer"},
+      {"Novotrade_no_song", with_word(novotrade, 24, 0), "Novotrade Packer"},
   };
 }
 

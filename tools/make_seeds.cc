@@ -275,6 +275,7 @@ Seeds song_packer_seeds() {
       {"fc-m-packer", qvl::build::pack_fc_m_packer(kept)},
       {"chiptracker", qvl::build::pack_chiptracker(kept)},
       {"skyt-packer", qvl::build::pack_skyt_packer(kept)},
+      {"novotrade-packer", qvl::build::pack_novotrade_packer(kept)},
   };
   Seeds seeds;
   for (const auto& [name, bytes] : packed) {

@@ -319,6 +319,62 @@ Bytes pack_skyt_packer(const Bytes& module) {
   return out;
 }
 
+Bytes pack_novotrade_packer(const Bytes& module) {
+  const PlainSong song = read_stored_song(module);
+  Bytes body;
+  std::vector<std::uint32_t> offsets;
+  for (const Pattern& pattern : song.patterns) {
+    offsets.push_back(static_cast<std::uint32_t>(body.size()));
+    for (std::size_t row = 0; row < kRowCount; ++row) {
+      const std::size_t mask_at = body.size();
+      append_be16(body, 0);
+      unsigned mask = 0;
+      for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+        const std::uint8_t* cell = cell_at(pattern, row * kChannelCount + channel);
+        if (std::any_of(cell, cell + kCellSize, [](std::uint8_t b) { return b != 0; })) {
+          mask |= 1U << channel;
+          body.insert(body.end(), cell, cell + kCellSize);
+        }
+      }
+      put_be16(body, mask_at, mask);
+    }
+  }
+  Bytes records;
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    const SampleHeader& sample = song.header.samples[i];
+    if (sample.length == 0) {
+      continue;
+    }
+    records.push_back(static_cast<std::uint8_t>(i));
+    records.push_back(sample.volume);
+    append_be16(records, sample.length / 2);
+    append_be16(records, sample.loop_start / 2);
+    append_be16(records, sample.loop_length / 2);
+  }
+  Bytes out;
+  append_text(out, "MODU");
+  out.insert(out.end(), module.begin(), module.begin() + 16);
+  const std::size_t body_tag =
+      30 + records.size() + 2U * song.header.song_length + 2U * song.patterns.size();
+  append_be16(out, static_cast<std::uint32_t>(body_tag - 4));
+  append_be16(out, static_cast<std::uint32_t>(records.size() / 8));
+  append_be16(out, song.header.song_length);
+  append_be16(out, static_cast<std::uint32_t>(song.patterns.size()));
+  append_be16(out, static_cast<std::uint32_t>(body.size()));
+  out.insert(out.end(), records.begin(), records.end());
+  for (std::size_t position = 0; position < song.header.song_length; ++position) {
+    append_be16(out, song.header.orders[position]);
+  }
+  for (const std::uint32_t offset : offsets) {
+    append_be16(out, offset);
+  }
+  append_text(out, "BODY");
+  out.insert(out.end(), body.begin(), body.end());
+  append_text(out, "SAMP");
+  append_samples(out, song);
+  return out;
+}
+
 Bytes pack_module_protector(const Bytes& module, bool marked) {
   const PlainSong song = read_stored_song(module);
   Bytes out;

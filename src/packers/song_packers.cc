@@ -8,6 +8,7 @@
 #include "packers/kefrens_sound_machine.h"
 #include "packers/module_protector.h"
 #include "packers/noiserunner.h"
+#include "packers/novotrade_packer.h"
 #include "packers/pha_packer.h"
 #include "packers/promizer.h"
 #include "packers/propacker.h"
@@ -32,6 +33,7 @@ constexpr SongPacker kSongPackers[] = {
     {"FC-M Packer", is_fc_m_packer, rebuild_fc_m_packer, PackerMark::own},
     {"ChipTracker", is_chiptracker, rebuild_chiptracker, PackerMark::own},
     {"SKYT Packer", is_skyt_packer, rebuild_skyt_packer, PackerMark::own},
+    {"Novotrade Packer", is_novotrade_packer, rebuild_novotrade_packer, PackerMark::own},
     // A module's header whose tables decide as a mark would: Images Music
     // System's says where the samples start, Eureka Packer's where each
     // track does, and UNIC's size is no plain module's (or it carries the

@@ -220,6 +220,7 @@ constexpr Format kFormats[] = {
     {"FC-M Packer", build::pack_fc_m_packer, packers_song, false},
     {"ChipTracker", build::pack_chiptracker, packers_song, false},
     {"SKYT Packer", build::pack_skyt_packer, packers_song, false},
+    {"Novotrade Packer", build::pack_novotrade_packer, no_finetunes_song, false},
 };
 
 struct Song {
