@@ -123,15 +123,14 @@ bool matches(std::span<const std::uint8_t> front, std::uint64_t file_size,
   if (song.mark == Mark::unic) {
     return true;  // the mark names it: a cut file or a bad cell is damage
   }
-  if (!are_plausible_three_byte_patterns(front, song.patterns_at, song.pattern_count, kUnicCells,
-                                         highest_sample_with_data(song.header))) {
-    return false;
-  }
-  // Otherwise the size tells it from a module: a plain module of this
-  // header would need 256 bytes more a pattern.
+  // Otherwise the size tells it from a module (a plain module of this
+  // header would need 256 bytes more a pattern), and then its cells. The
+  // size first: a plain module pays no more than this for the test.
   const std::uint64_t size = song_size(song);
   return file_size >= size &&
-         file_size < size + song.pattern_count * (kPatternSize - kThreeBytePatternSize);
+         file_size < size + song.pattern_count * (kPatternSize - kThreeBytePatternSize) &&
+         are_plausible_three_byte_patterns(front, song.patterns_at, song.pattern_count,
+                                           kUnicCells, highest_sample_with_data(song.header));
 }
 
 bool rebuild(std::span<const std::uint8_t> file, const UnicLayout& layout,
