@@ -1,7 +1,7 @@
 // The formats that keep most of a module's shape: UNIC Tracker 1 (each of
 // its marks) and 2, Images Music System, Soundtracker 2.6 and Ice Tracker,
 // Wanton Packer, Eureka Packer, Module Protector, FC-M Packer, ChipTracker,
-// SKYT Packer and Novotrade Packer: converted, played alike by openmpt123
+// SKYT Packer, Novotrade Packer and Zen Packer: converted, played alike by openmpt123
 // after the round trip and read by xmp as that format; damaged and cut
 // files refused by name.
 #include <gtest/gtest.h>
@@ -110,6 +110,7 @@ std::vector<PackedSongCase> cases() {
       {"SKYT", build::pack_skyt_packer, "SKYT Packer", "SKYT Packer", as_it_is, true},
       {"Novotrade", build::pack_novotrade_packer, "Novotrade Packer", "Novotrade Packer",
        no_finetunes, false},
+      {"Zen", build::pack_zen_packer, "Zen Packer", "Zen Packer", as_it_is, true},
   };
   std::vector<PackedSongCase> all;
   for (const auto& v : variants) {
@@ -192,6 +193,7 @@ std::vector<DamagedSongCase> damaged_cases() {
   const Bytes kris = packed(build::pack_chiptracker);
   const Bytes skyt = packed(build::pack_skyt_packer);
   const Bytes novotrade = packed(build::pack_novotrade_packer, no_finetunes);
+  const Bytes zen = packed(build::pack_zen_packer);
   return {
       {"UNIC_cut_in_its_samples", cut_to(unic, unic.size() - 10), "UNIC Tracker"},
       {"UNIC_cut_in_its_patterns", cut_to(unic, 1500), "UNIC Tracker"},
@@ -217,6 +219,7 @@ std::vector<DamagedSongCase> damaged_cases() {
       {"Novotrade_cut_in_its_samples", cut_to(novotrade, novotrade.size() - 1),
        "Novotrade Packer"},
       {"Novotrade_no_song", with_word(novotrade, 24, 0), "Novotrade Packer"},
+      {"Zen_cut_in_its_samples", cut_to(zen, zen.size() - 1), "Zen Packer"},
   };
 }
 

@@ -276,6 +276,7 @@ Seeds song_packer_seeds() {
       {"chiptracker", qvl::build::pack_chiptracker(kept)},
       {"skyt-packer", qvl::build::pack_skyt_packer(kept)},
       {"novotrade-packer", qvl::build::pack_novotrade_packer(kept)},
+      {"zen-packer", qvl::build::pack_zen_packer(kept)},
   };
   Seeds seeds;
   for (const auto& [name, bytes] : packed) {

@@ -375,6 +375,61 @@ Bytes pack_novotrade_packer(const Bytes& module) {
   return out;
 }
 
+Bytes pack_zen_packer(const Bytes& module) {
+  const PlainSong song = read_plain_song(module);
+  // The patterns in the order they first play, as their addresses number
+  // them.
+  std::vector<std::uint8_t> played;
+  for (std::size_t position = 0; position < song.header.song_length; ++position) {
+    if (std::find(played.begin(), played.end(), song.header.orders[position]) == played.end()) {
+      played.push_back(song.header.orders[position]);
+    }
+  }
+  constexpr std::size_t kHeader = 6 + 31 * 16;
+  Bytes patterns;
+  std::vector<std::uint32_t> address_of(256);
+  for (const std::uint8_t number : played) {
+    address_of[number] = static_cast<std::uint32_t>(kHeader + patterns.size());
+    for (std::size_t index = 0; index < kCellsPerPattern; ++index) {
+      const std::uint8_t* cell = cell_at(song.patterns[number], index);
+      const bool empty =
+          std::all_of(cell, cell + kCellSize, [](std::uint8_t b) { return b == 0; });
+      if (empty && index != kCellsPerPattern - 1) {
+        continue;
+      }
+      const std::uint8_t sample = cell_sample(cell);
+      patterns.push_back(static_cast<std::uint8_t>(index));
+      patterns.push_back(static_cast<std::uint8_t>(2 * note_of(cell_period(cell)) | (sample >> 4)));
+      patterns.push_back(static_cast<std::uint8_t>(((sample & 0x0F) << 4) | (cell[2] & 0x0F)));
+      patterns.push_back(cell[3]);
+    }
+  }
+  const auto list_at = static_cast<std::uint32_t>(kHeader + patterns.size());
+  const std::uint32_t samples_at = list_at + 4U * song.header.song_length + 4U;
+  Bytes out;
+  append_be32(out, list_at);
+  out.push_back(static_cast<std::uint8_t>(played.size() - 1));
+  out.push_back(song.header.song_length);
+  std::uint32_t sample_at = samples_at;
+  for (const SampleHeader& sample : song.header.samples) {
+    append_be16(out, 72U * sample.finetune);
+    out.push_back(0);
+    out.push_back(sample.volume);
+    append_be16(out, sample.length / 2);
+    append_be16(out, sample.loop_length / 2);
+    append_be32(out, sample_at);
+    append_be32(out, sample_at + sample.loop_start);
+    sample_at += sample.length;
+  }
+  out.insert(out.end(), patterns.begin(), patterns.end());
+  for (std::size_t position = 0; position < song.header.song_length; ++position) {
+    append_be32(out, address_of[song.header.orders[position]]);
+  }
+  append_be32(out, 0xFFFFFFFF);
+  append_samples(out, song);
+  return out;
+}
+
 Bytes pack_module_protector(const Bytes& module, bool marked) {
   const PlainSong song = read_stored_song(module);
   Bytes out;

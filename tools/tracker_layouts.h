@@ -1,8 +1,8 @@
 // Writers of the layouts of trackers and packers that kept most of a
 // ProTracker module's shape (UNIC Tracker, Images Music System,
 // Soundtracker 2.6 and Ice Tracker, Wanton Packer, Eureka Packer, Module
-// Protector, FC-M Packer, ChipTracker, SKYT Packer, Novotrade Packer), for
-// the tests and the fuzzer's seeds. Each takes a plain 31-sample, 4-channel
+// Protector, FC-M Packer, ChipTracker, SKYT Packer, Novotrade Packer, Zen
+// Packer), for the tests and the fuzzer's seeds. Each takes a plain 31-sample, 4-channel
 // module (as build_module makes one) and stores its song as that format
 // does, from the format's layout as the public notes give it.
 //
@@ -33,5 +33,6 @@ Bytes pack_chiptracker(const Bytes& module);
 Bytes pack_skyt_packer(const Bytes& module);
 // Novotrade keeps no finetunes.
 Bytes pack_novotrade_packer(const Bytes& module);
+Bytes pack_zen_packer(const Bytes& module);
 
 }  // namespace qvl::build

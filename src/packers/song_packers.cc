@@ -17,6 +17,7 @@
 #include "packers/the_player_4.h"
 #include "packers/unic_tracker.h"
 #include "packers/wanton_packer.h"
+#include "packers/zen_packer.h"
 
 namespace qvl {
 namespace {
@@ -67,6 +68,9 @@ constexpr SongPacker kSongPackers[] = {
     {"The Player 4.0A", is_the_player_40a, rebuild_the_player_4},
     {"The Player 4.0B", is_the_player_40b, rebuild_the_player_4},
     {"The Player 4.1A", is_the_player_41a, rebuild_the_player_4},
+    // The list of positions' addresses that the first longword names, and
+    // the sample records' addresses behind it.
+    {"Zen Packer", is_zen_packer, rebuild_zen_packer},
     // UNIC 2 has no title, and its records start the file.
     {"UNIC Tracker 2", is_unic_tracker_2, rebuild_unic_tracker_2},
     // ProTracker's own mark, over sample records and cells of its own.

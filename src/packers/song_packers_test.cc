@@ -221,6 +221,7 @@ constexpr Format kFormats[] = {
     {"ChipTracker", build::pack_chiptracker, packers_song, false},
     {"SKYT Packer", build::pack_skyt_packer, packers_song, false},
     {"Novotrade Packer", build::pack_novotrade_packer, no_finetunes_song, false},
+    {"Zen Packer", build::pack_zen_packer, packers_song, false},
 };
 
 struct Song {
