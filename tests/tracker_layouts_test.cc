@@ -1,7 +1,7 @@
 // The formats that keep most of a module's shape: UNIC Tracker 1 (each of
 // its marks) and 2, Images Music System, Soundtracker 2.6 and Ice Tracker,
 // Wanton Packer, Eureka Packer, Module Protector, FC-M Packer, ChipTracker,
-// SKYT Packer, Novotrade Packer and Zen Packer: converted, played alike by openmpt123
+// SKYT Packer, Novotrade Packer, Zen Packer and Heatseeker: converted, played alike by openmpt123
 // after the round trip and read by xmp as that format; damaged and cut
 // files refused by name.
 #include <gtest/gtest.h>
@@ -111,6 +111,8 @@ std::vector<PackedSongCase> cases() {
       {"Novotrade", build::pack_novotrade_packer, "Novotrade Packer", "Novotrade Packer",
        no_finetunes, false},
       {"Zen", build::pack_zen_packer, "Zen Packer", "Zen Packer", as_it_is, true},
+      {"Heatseeker", build::pack_heatseeker, "Heatseeker mc1.0", "Heatseeker 1.0", as_it_is,
+       true},
   };
   std::vector<PackedSongCase> all;
   for (const auto& v : variants) {
@@ -194,6 +196,7 @@ std::vector<DamagedSongCase> damaged_cases() {
   const Bytes skyt = packed(build::pack_skyt_packer);
   const Bytes novotrade = packed(build::pack_novotrade_packer, no_finetunes);
   const Bytes zen = packed(build::pack_zen_packer);
+  const Bytes heatseeker = packed(build::pack_heatseeker);
   return {
       {"UNIC_cut_in_its_samples", cut_to(unic, unic.size() - 10), "UNIC Tracker"},
       {"UNIC_cut_in_its_patterns", cut_to(unic, 1500), "UNIC Tracker"},
@@ -220,6 +223,8 @@ std::vector<DamagedSongCase> damaged_cases() {
        "Novotrade Packer"},
       {"Novotrade_no_song", with_word(novotrade, 24, 0), "Novotrade Packer"},
       {"Zen_cut_in_its_samples", cut_to(zen, zen.size() - 1), "Zen Packer"},
+      {"Heatseeker_cut_in_its_samples", cut_to(heatseeker, heatseeker.size() - 1),
+       "Heatseeker mc1.0"},
   };
 }
 

@@ -277,6 +277,7 @@ Seeds song_packer_seeds() {
       {"skyt-packer", qvl::build::pack_skyt_packer(kept)},
       {"novotrade-packer", qvl::build::pack_novotrade_packer(kept)},
       {"zen-packer", qvl::build::pack_zen_packer(kept)},
+      {"heatseeker", qvl::build::pack_heatseeker(kept)},
   };
   Seeds seeds;
   for (const auto& [name, bytes] : packed) {

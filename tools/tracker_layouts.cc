@@ -430,6 +430,60 @@ Bytes pack_zen_packer(const Bytes& module) {
   return out;
 }
 
+Bytes pack_heatseeker(const Bytes& module) {
+  const PlainSong song = read_stored_song(module);
+  Bytes out;
+  append_packed_samples(out, song.header);
+  out.push_back(song.header.song_length);
+  out.push_back(127);
+  out.insert(out.end(), song.header.orders.begin(), song.header.orders.end());
+  using Track = std::array<std::uint8_t, kRowCount * kCellSize>;
+  std::vector<Track> stored;  // every track, in the order stored
+  std::vector<bool> whole;    // stored whole, not as a reference
+  for (const Pattern& pattern : song.patterns) {
+    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+      Track track{};
+      for (std::size_t row = 0; row < kRowCount; ++row) {
+        std::copy_n(cell_at(pattern, row * kChannelCount + channel), kCellSize,
+                    track.begin() + static_cast<std::ptrdiff_t>(row * kCellSize));
+      }
+      std::size_t same = 0;
+      while (same < stored.size() && !(whole[same] && stored[same] == track)) {
+        ++same;
+      }
+      stored.push_back(track);
+      whole.push_back(same == stored.size() - 1);
+      if (!whole.back()) {
+        out.insert(out.end(), {0xC0, 0});
+        append_be16(out, static_cast<std::uint32_t>(4 * same));
+        continue;
+      }
+      for (std::size_t row = 0; row < kRowCount;) {
+        const auto is_empty = [&](std::size_t r) {
+          return std::all_of(track.begin() + static_cast<std::ptrdiff_t>(r * kCellSize),
+                             track.begin() + static_cast<std::ptrdiff_t>((r + 1) * kCellSize),
+                             [](std::uint8_t b) { return b == 0; });
+        };
+        if (!is_empty(row)) {
+          out.insert(out.end(), track.begin() + static_cast<std::ptrdiff_t>(row * kCellSize),
+                     track.begin() + static_cast<std::ptrdiff_t>((row + 1) * kCellSize));
+          ++row;
+          continue;
+        }
+        std::size_t run = 1;
+        while (row + run < kRowCount && is_empty(row + run)) {
+          ++run;
+        }
+        out.insert(out.end(), {0x80, 0});
+        append_be16(out, static_cast<std::uint32_t>(run - 1));
+        row += run;
+      }
+    }
+  }
+  append_samples(out, song);
+  return out;
+}
+
 Bytes pack_module_protector(const Bytes& module, bool marked) {
   const PlainSong song = read_stored_song(module);
   Bytes out;

@@ -2,7 +2,7 @@
 // ProTracker module's shape (UNIC Tracker, Images Music System,
 // Soundtracker 2.6 and Ice Tracker, Wanton Packer, Eureka Packer, Module
 // Protector, FC-M Packer, ChipTracker, SKYT Packer, Novotrade Packer, Zen
-// Packer), for the tests and the fuzzer's seeds. Each takes a plain 31-sample, 4-channel
+// Packer, Heatseeker), for the tests and the fuzzer's seeds. Each takes a plain 31-sample, 4-channel
 // module (as build_module makes one) and stores its song as that format
 // does, from the format's layout as the public notes give it.
 //
@@ -34,5 +34,6 @@ Bytes pack_skyt_packer(const Bytes& module);
 // Novotrade keeps no finetunes.
 Bytes pack_novotrade_packer(const Bytes& module);
 Bytes pack_zen_packer(const Bytes& module);
+Bytes pack_heatseeker(const Bytes& module);
 
 }  // namespace qvl::build

@@ -2,6 +2,7 @@
 
 #include "packers/chiptracker.h"
 #include "packers/eureka_packer.h"
+#include "packers/heatseeker.h"
 #include "packers/hornet_packer.h"
 #include "packers/ice_tracker.h"
 #include "packers/images_music_system.h"
@@ -71,6 +72,9 @@ constexpr SongPacker kSongPackers[] = {
     // The list of positions' addresses that the first longword names, and
     // the sample records' addresses behind it.
     {"Zen Packer", is_zen_packer, rebuild_zen_packer},
+    // ProPacker's records, 127 behind the song length, an order table and
+    // tracks that read to their ends.
+    {"Heatseeker mc1.0", is_heatseeker, rebuild_heatseeker},
     // UNIC 2 has no title, and its records start the file.
     {"UNIC Tracker 2", is_unic_tracker_2, rebuild_unic_tracker_2},
     // ProTracker's own mark, over sample records and cells of its own.

@@ -222,6 +222,7 @@ constexpr Format kFormats[] = {
     {"SKYT Packer", build::pack_skyt_packer, packers_song, false},
     {"Novotrade Packer", build::pack_novotrade_packer, no_finetunes_song, false},
     {"Zen Packer", build::pack_zen_packer, packers_song, false},
+    {"Heatseeker mc1.0", build::pack_heatseeker, packers_song, false},
 };
 
 struct Song {
