@@ -1,7 +1,8 @@
 // The formats that keep most of a module's shape: UNIC Tracker 1 (each of
 // its marks) and 2, Images Music System, Soundtracker 2.6 and Ice Tracker,
 // Wanton Packer, Eureka Packer, Module Protector, FC-M Packer, ChipTracker,
-// SKYT Packer, Novotrade Packer, Zen Packer and Heatseeker: converted, played alike by openmpt123
+// SKYT Packer, Novotrade Packer, Zen Packer, Heatseeker and Titanics
+// Player: converted, played alike by openmpt123
 // after the round trip and read by xmp as that format; damaged and cut
 // files refused by name.
 #include <gtest/gtest.h>
@@ -73,6 +74,24 @@ Bytes pack_protector(const Bytes& module) {
   return build::pack_module_protector(module, marked);
 }
 
+// Titanics Player has samples 1 to 15, without finetunes: a higher sample
+// becomes the one 16 below it, where that one is empty.
+void fifteen_samples(build::ModuleSpec& song) {
+  no_finetunes(song);
+  for (std::size_t high = 16; high < kSampleCount; ++high) {
+    if (!song.samples[high].data.empty() && song.samples[high - 16].data.empty()) {
+      song.samples[high - 16] = song.samples[high];
+      song.samples[high] = build::ModuleSample{};
+    }
+  }
+  for (build::Pattern& pattern : song.patterns) {
+    for (std::size_t cell = 0; cell < kCellsPerPattern; ++cell) {
+      std::uint8_t* bytes = pattern.data() + cell * kCellSize;
+      bytes[0] &= 0x0F;  // the sample's high nibble
+    }
+  }
+}
+
 // Where xmp's sound is not compared: it reads a Wanton cell's sample
 // number from the note byte (and so plays other samples), gives no
 // finetune to Soundtracker 2.6's and Ice Tracker's samples (openmpt123,
@@ -113,6 +132,8 @@ std::vector<PackedSongCase> cases() {
       {"Zen", build::pack_zen_packer, "Zen Packer", "Zen Packer", as_it_is, true},
       {"Heatseeker", build::pack_heatseeker, "Heatseeker mc1.0", "Heatseeker 1.0", as_it_is,
        true},
+      {"Titanics", build::pack_titanics_player, "Titanics Player", "Titanics Player",
+       fifteen_samples, true},
   };
   std::vector<PackedSongCase> all;
   for (const auto& v : variants) {
@@ -197,6 +218,7 @@ std::vector<DamagedSongCase> damaged_cases() {
   const Bytes novotrade = packed(build::pack_novotrade_packer, no_finetunes);
   const Bytes zen = packed(build::pack_zen_packer);
   const Bytes heatseeker = packed(build::pack_heatseeker);
+  const Bytes titanics = packed(build::pack_titanics_player, fifteen_samples);
   return {
       {"UNIC_cut_in_its_samples", cut_to(unic, unic.size() - 10), "UNIC Tracker"},
       {"UNIC_cut_in_its_patterns", cut_to(unic, 1500), "UNIC Tracker"},
@@ -225,6 +247,7 @@ std::vector<DamagedSongCase> damaged_cases() {
       {"Zen_cut_in_its_samples", cut_to(zen, zen.size() - 1), "Zen Packer"},
       {"Heatseeker_cut_in_its_samples", cut_to(heatseeker, heatseeker.size() - 1),
        "Heatseeker mc1.0"},
+      {"Titanics_cut_in_its_samples", cut_to(titanics, titanics.size() - 1), "Titanics Player"},
   };
 }
 

@@ -278,6 +278,7 @@ Seeds song_packer_seeds() {
       {"novotrade-packer", qvl::build::pack_novotrade_packer(kept)},
       {"zen-packer", qvl::build::pack_zen_packer(kept)},
       {"heatseeker", qvl::build::pack_heatseeker(kept)},
+      {"titanics-player", qvl::build::pack_titanics_player(kept)},
   };
   Seeds seeds;
   for (const auto& [name, bytes] : packed) {

@@ -484,6 +484,65 @@ Bytes pack_heatseeker(const Bytes& module) {
   return out;
 }
 
+Bytes pack_titanics_player(const Bytes& module) {
+  const PlainSong song = read_plain_song(module);
+  std::vector<std::uint8_t> played;
+  for (std::size_t position = 0; position < song.header.song_length; ++position) {
+    if (std::find(played.begin(), played.end(), song.header.orders[position]) == played.end()) {
+      played.push_back(song.header.orders[position]);
+    }
+  }
+  constexpr std::size_t kListAt = 15 * 12;
+  const std::size_t patterns_at = kListAt + 2U * song.header.song_length + 2U;
+  Bytes patterns;
+  std::vector<std::uint32_t> address_of(256);
+  for (const std::uint8_t number : played) {
+    address_of[number] = static_cast<std::uint32_t>(patterns_at + patterns.size());
+    std::vector<std::size_t> events;  // cell indices, row by row
+    for (std::size_t index = 0; index < kCellsPerPattern; ++index) {
+      const std::uint8_t* cell = cell_at(song.patterns[number], index);
+      if (std::any_of(cell, cell + kCellSize, [](std::uint8_t b) { return b != 0; }) ||
+          (index == 0)) {
+        events.push_back(index);
+      }
+    }
+    std::size_t row = 0;
+    for (std::size_t e = 0; e < events.size(); ++e) {
+      const std::uint8_t* cell = cell_at(song.patterns[number], events[e]);
+      const std::size_t event_row = events[e] / kChannelCount;
+      patterns.push_back(static_cast<std::uint8_t>((event_row - row) |
+                                                   (e + 1 == events.size() ? 0x80 : 0)));
+      row = event_row;
+      patterns.push_back(static_cast<std::uint8_t>(((events[e] % kChannelCount) << 6) |
+                                                   note_of(cell_period(cell))));
+      patterns.push_back(static_cast<std::uint8_t>((cell_sample(cell) << 4) | (cell[2] & 0x0F)));
+      patterns.push_back(cell[3]);
+    }
+  }
+  Bytes out;
+  std::uint32_t sample_at = static_cast<std::uint32_t>(patterns_at + patterns.size());
+  for (std::size_t i = 0; i < 15; ++i) {
+    const SampleHeader& sample = song.header.samples[i];
+    append_be32(out, sample.length == 0 ? 0 : sample_at);
+    append_be16(out, sample.length / 2);
+    out.push_back(0);
+    out.push_back(sample.volume);
+    append_be16(out, sample.loop_start / 2);
+    append_be16(out, sample.loop_length / 2);
+    sample_at += sample.length;
+  }
+  for (std::size_t position = 0; position < song.header.song_length; ++position) {
+    append_be16(out, address_of[song.header.orders[position]]);
+  }
+  append_be16(out, 0xFFFF);
+  out.insert(out.end(), patterns.begin(), patterns.end());
+  Bytes samples(song.sample_data.begin(),
+                song.sample_data.begin() +
+                    static_cast<std::ptrdiff_t>(sample_at - patterns_at - patterns.size()));
+  out.insert(out.end(), samples.begin(), samples.end());
+  return out;
+}
+
 Bytes pack_module_protector(const Bytes& module, bool marked) {
   const PlainSong song = read_stored_song(module);
   Bytes out;

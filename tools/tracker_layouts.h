@@ -2,7 +2,8 @@
 // ProTracker module's shape (UNIC Tracker, Images Music System,
 // Soundtracker 2.6 and Ice Tracker, Wanton Packer, Eureka Packer, Module
 // Protector, FC-M Packer, ChipTracker, SKYT Packer, Novotrade Packer, Zen
-// Packer, Heatseeker), for the tests and the fuzzer's seeds. Each takes a plain 31-sample, 4-channel
+// Packer, Heatseeker, Titanics Player), for the tests and the fuzzer's
+// seeds. Each takes a plain 31-sample, 4-channel
 // module (as build_module makes one) and stores its song as that format
 // does, from the format's layout as the public notes give it.
 //
@@ -35,5 +36,7 @@ Bytes pack_skyt_packer(const Bytes& module);
 Bytes pack_novotrade_packer(const Bytes& module);
 Bytes pack_zen_packer(const Bytes& module);
 Bytes pack_heatseeker(const Bytes& module);
+// Titanics Player keeps samples 1 to 15 only, without finetunes.
+Bytes pack_titanics_player(const Bytes& module);
 
 }  // namespace qvl::build

@@ -16,6 +16,7 @@
 #include "packers/skyt_packer.h"
 #include "packers/the_player.h"
 #include "packers/the_player_4.h"
+#include "packers/titanics_player.h"
 #include "packers/unic_tracker.h"
 #include "packers/wanton_packer.h"
 #include "packers/zen_packer.h"
@@ -75,6 +76,9 @@ constexpr SongPacker kSongPackers[] = {
     // ProPacker's records, 127 behind the song length, an order table and
     // tracks that read to their ends.
     {"Heatseeker mc1.0", is_heatseeker, rebuild_heatseeker},
+    // 15 sample records with addresses, and a list of pattern addresses
+    // ended by 0xFFFF whose patterns read.
+    {"Titanics Player", is_titanics_player, rebuild_titanics_player},
     // UNIC 2 has no title, and its records start the file.
     {"UNIC Tracker 2", is_unic_tracker_2, rebuild_unic_tracker_2},
     // ProTracker's own mark, over sample records and cells of its own.

@@ -223,6 +223,7 @@ constexpr Format kFormats[] = {
     {"Novotrade Packer", build::pack_novotrade_packer, no_finetunes_song, false},
     {"Zen Packer", build::pack_zen_packer, packers_song, false},
     {"Heatseeker mc1.0", build::pack_heatseeker, packers_song, false},
+    {"Titanics Player", build::pack_titanics_player, kefrens_song, false},
 };
 
 struct Song {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "io/byte_order.h"
+#include "packers/addressed_song.h"
 #include "packers/packed_bytes.h"
-#include "packers/pattern_order.h"
 #include "protracker/cell.h"
 #include "protracker/layout.h"
 #include "protracker/periods.h"
@@ -128,26 +128,14 @@ bool rebuild_zen_packer(std::span<const std::uint8_t> file, std::vector<std::uin
   }
   RebuiltModule rebuilt;
   rebuilt.header = song.header;
-  const std::vector<std::uint32_t> patterns =
-      number_patterns(std::span<const std::uint32_t>(song.positions), rebuilt.header);
-  if (patterns.size() != song.pattern_count) {
-    return false;
-  }
   const std::size_t list_at = decode_be32(file.data());
-  rebuilt.patterns.assign(patterns.size() * kPatternSize, 0);
-  for (std::size_t pattern = 0; pattern < patterns.size(); ++pattern) {
-    if (!read_pattern(file, patterns[pattern], list_at,
-                      rebuilt.patterns.data() + pattern * kPatternSize)) {
-      return false;
-    }
-  }
-  for (std::size_t i = 0; i < kSampleCount; ++i) {
-    const std::uint32_t length = song.header.samples[i].length;
-    if (!holds(file, song.sample_at[i], length)) {
-      return false;
-    }
-    const auto from = file.begin() + song.sample_at[i];
-    rebuilt.sample_data.insert(rebuilt.sample_data.end(), from, from + length);
+  const auto read = [&](std::uint32_t address, std::uint8_t* pattern) {
+    return read_pattern(file, address, list_at, pattern);
+  };
+  if (!rebuild_addressed_patterns(std::span<const std::uint32_t>(song.positions), read, rebuilt) ||
+      rebuilt.patterns.size() != song.pattern_count * kPatternSize ||
+      !copy_addressed_samples(file, song.sample_at, rebuilt)) {
+    return false;
   }
   module = assemble_module(rebuilt);
   return true;
