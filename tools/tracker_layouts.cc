@@ -14,6 +14,17 @@ namespace {
 
 constexpr std::uint8_t kPatternBreak = 0x0D;
 
+// Appends by resizing and copying: g++ 12 at -O3 warns falsely about
+// vector::insert at the end of a vector built from a range.
+template <typename Iterator>
+void append(Bytes& out, Iterator first, Iterator last) {
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(std::distance(first, last)));
+  std::copy(first, last, out.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void append_zeros(Bytes& out, std::size_t count) { out.resize(out.size() + count); }
+
 const std::uint8_t* cell_at(const Pattern& pattern, std::size_t index) {
   return pattern.data() + index * kCellSize;
 }
@@ -58,7 +69,7 @@ void append_three_byte_patterns(Bytes& out, const PlainSong& song, const CellDia
 // halved where that can be told back.
 void append_unic_records(Bytes& out, const SourceHeader& header) {
   for (const SampleHeader& sample : header.samples) {
-    out.insert(out.end(), sample.name.begin(), sample.name.begin() + 20);
+    append(out, sample.name.begin(), sample.name.begin() + 20);
     const auto finetune = static_cast<std::int8_t>(static_cast<std::uint8_t>(sample.finetune << 4));
     append_be16(out, static_cast<std::uint16_t>(-(finetune / 16)));
     append_be16(out, sample.length / 2);
@@ -71,7 +82,7 @@ void append_unic_records(Bytes& out, const SourceHeader& header) {
 }
 
 void append_samples(Bytes& out, const PlainSong& song) {
-  out.insert(out.end(), song.sample_data.begin(), song.sample_data.end());
+  append(out, song.sample_data.begin(), song.sample_data.end());
 }
 
 // The song's patterns 0 to the highest entry of the whole order table, as
@@ -101,9 +112,9 @@ Bytes pack_track_tracker(const Bytes& module, const char (&mark)[5]) {
                         : 0);
     }
   }
-  out.insert(out.end(), mark, mark + 4);
+  append(out, mark, mark + 4);
   for (const auto& track : split.tracks) {
-    out.insert(out.end(), track.begin(), track.end());
+    append(out, track.begin(), track.end());
   }
   append_samples(out, song);
   return out;
@@ -135,7 +146,7 @@ void append_eureka_track(Bytes& out, const std::array<std::uint8_t, kRowCount * 
       out.push_back(cell[0]);
       out.push_back(cell[1]);
     } else {
-      out.insert(out.end(), cell, cell + kCellSize);
+      append(out, cell, cell + kCellSize);
     }
     ++row;
   }
@@ -149,11 +160,11 @@ Bytes pack_unic_tracker(const Bytes& module, UnicMark mark) {
   append_unic_records(out, song.header);
   out.push_back(song.header.song_length);
   out.push_back(song.header.restart);
-  out.insert(out.end(), song.header.orders.begin(), song.header.orders.end());
+  append(out, song.header.orders.begin(), song.header.orders.end());
   static constexpr std::uint8_t kMarks[3][4] = {{'M', '.', 'K', '.'}, {'U', 'N', 'I', 'C'}, {}};
   if (mark != UnicMark::none) {
     const auto& bytes = kMarks[static_cast<std::size_t>(mark)];
-    out.insert(out.end(), bytes, bytes + 4);
+    append(out, bytes, bytes + 4);
   }
   append_three_byte_patterns(out, song, kUnicCells);
   append_samples(out, song);
@@ -166,7 +177,7 @@ Bytes pack_unic_tracker_2(const Bytes& module) {
   append_unic_records(out, song.header);
   out.push_back(song.header.song_length);
   out.push_back(song.header.restart);
-  out.insert(out.end(), song.header.orders.begin(), song.header.orders.end());
+  append(out, song.header.orders.begin(), song.header.orders.end());
   append_three_byte_patterns(out, song, kUnicCells);
   append_samples(out, song);
   return out;
@@ -191,7 +202,10 @@ Bytes pack_wanton_packer(const Bytes& module) {
   const PlainSong song = read_stored_song(module);
   Bytes out = module_front(module);
   out[kRestartOffset] = 127;
-  out.insert(out.end(), {'W', 'N', 0, static_cast<std::uint8_t>(song.patterns.size())});
+  for (const std::uint8_t byte : {std::uint8_t{'W'}, std::uint8_t{'N'}, std::uint8_t{0},
+                                  static_cast<std::uint8_t>(song.patterns.size())}) {
+    out.push_back(byte);
+  }
   for (const Pattern& pattern : song.patterns) {
     for (std::size_t index = 0; index < kCellsPerPattern; ++index) {
       const std::uint8_t* cell = cell_at(pattern, index);
@@ -222,7 +236,7 @@ Bytes pack_eureka_packer(const Bytes& module) {
                track_at[split.of_pattern[pattern][channel]]);
     }
   }
-  out.insert(out.end(), tracks.begin(), tracks.end());
+  append(out, tracks.begin(), tracks.end());
   put_be32(out, kSignatureOffset, static_cast<std::uint32_t>(out.size()));
   append_samples(out, song);
   return out;
@@ -235,12 +249,12 @@ namespace {
 
 void append_patterns(Bytes& out, const PlainSong& song) {
   for (const Pattern& pattern : song.patterns) {
-    out.insert(out.end(), pattern.begin(), pattern.end());
+    append(out, pattern.begin(), pattern.end());
   }
 }
 
 void append_text(Bytes& out, const char* text) {
-  out.insert(out.end(), text, text + std::strlen(text));
+  append(out, text, text + std::strlen(text));
 }
 
 // ChipTracker's records: a module's, the loop start in bytes, an empty
@@ -252,7 +266,7 @@ void append_chiptracker_records(Bytes& out, const SourceHeader& header) {
     if (record[0] == 0) {
       record[0] = 1;
     }
-    out.insert(out.end(), record.begin(), record.end());
+    append(out, record.begin(), record.end());
   }
 }
 
@@ -262,7 +276,7 @@ Bytes pack_chiptracker(const Bytes& module) {
   const PlainSong song = read_plain_song(module);
   const SongTracks split = split_tracks(song);
   Bytes out(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(kTitleSize));
-  out.insert(out.end(), 2, 0);
+  append_zeros(out, 2);
   append_chiptracker_records(out, song.header);
   append_text(out, "KRIS");
   out.push_back(song.header.song_length);
@@ -276,7 +290,7 @@ Bytes pack_chiptracker(const Bytes& module) {
       append_be16(out, static_cast<std::uint32_t>(track * kRowCount * kCellSize));
     }
   }
-  out.insert(out.end(), 2, 0);
+  append_zeros(out, 2);
   for (const auto& track : split.tracks) {
     for (std::size_t row = 0; row < kRowCount; ++row) {
       const std::uint8_t* cell = track.data() + row * kCellSize;
@@ -296,7 +310,7 @@ Bytes pack_skyt_packer(const Bytes& module) {
   const SongTracks split = split_tracks(song);
   Bytes out;
   append_packed_samples(out, song.header);
-  out.insert(out.end(), 8, 0);
+  append_zeros(out, 8);
   append_text(out, "SKYT");
   out.push_back(static_cast<std::uint8_t>(song.header.song_length - 1));
   // Track n + 1 is the n-th stored; 0 would be the silent one.
@@ -333,7 +347,7 @@ Bytes pack_novotrade_packer(const Bytes& module) {
         const std::uint8_t* cell = cell_at(pattern, row * kChannelCount + channel);
         if (std::any_of(cell, cell + kCellSize, [](std::uint8_t b) { return b != 0; })) {
           mask |= 1U << channel;
-          body.insert(body.end(), cell, cell + kCellSize);
+          append(body, cell, cell + kCellSize);
         }
       }
       put_be16(body, mask_at, mask);
@@ -353,7 +367,7 @@ Bytes pack_novotrade_packer(const Bytes& module) {
   }
   Bytes out;
   append_text(out, "MODU");
-  out.insert(out.end(), module.begin(), module.begin() + 16);
+  append(out, module.begin(), module.begin() + 16);
   const std::size_t body_tag =
       30 + records.size() + 2U * song.header.song_length + 2U * song.patterns.size();
   append_be16(out, static_cast<std::uint32_t>(body_tag - 4));
@@ -361,7 +375,7 @@ Bytes pack_novotrade_packer(const Bytes& module) {
   append_be16(out, song.header.song_length);
   append_be16(out, static_cast<std::uint32_t>(song.patterns.size()));
   append_be16(out, static_cast<std::uint32_t>(body.size()));
-  out.insert(out.end(), records.begin(), records.end());
+  append(out, records.begin(), records.end());
   for (std::size_t position = 0; position < song.header.song_length; ++position) {
     append_be16(out, song.header.orders[position]);
   }
@@ -369,7 +383,7 @@ Bytes pack_novotrade_packer(const Bytes& module) {
     append_be16(out, offset);
   }
   append_text(out, "BODY");
-  out.insert(out.end(), body.begin(), body.end());
+  append(out, body.begin(), body.end());
   append_text(out, "SAMP");
   append_samples(out, song);
   return out;
@@ -421,7 +435,7 @@ Bytes pack_zen_packer(const Bytes& module) {
     append_be32(out, sample_at + sample.loop_start);
     sample_at += sample.length;
   }
-  out.insert(out.end(), patterns.begin(), patterns.end());
+  append(out, patterns.begin(), patterns.end());
   for (std::size_t position = 0; position < song.header.song_length; ++position) {
     append_be32(out, address_of[song.header.orders[position]]);
   }
@@ -436,7 +450,7 @@ Bytes pack_heatseeker(const Bytes& module) {
   append_packed_samples(out, song.header);
   out.push_back(song.header.song_length);
   out.push_back(127);
-  out.insert(out.end(), song.header.orders.begin(), song.header.orders.end());
+  append(out, song.header.orders.begin(), song.header.orders.end());
   using Track = std::array<std::uint8_t, kRowCount * kCellSize>;
   std::vector<Track> stored;  // every track, in the order stored
   std::vector<bool> whole;    // stored whole, not as a reference
@@ -454,7 +468,8 @@ Bytes pack_heatseeker(const Bytes& module) {
       stored.push_back(track);
       whole.push_back(same == stored.size() - 1);
       if (!whole.back()) {
-        out.insert(out.end(), {0xC0, 0});
+        out.push_back(0xC0);
+        out.push_back(0);
         append_be16(out, static_cast<std::uint32_t>(4 * same));
         continue;
       }
@@ -465,7 +480,7 @@ Bytes pack_heatseeker(const Bytes& module) {
                              [](std::uint8_t b) { return b == 0; });
         };
         if (!is_empty(row)) {
-          out.insert(out.end(), track.begin() + static_cast<std::ptrdiff_t>(row * kCellSize),
+          append(out, track.begin() + static_cast<std::ptrdiff_t>(row * kCellSize),
                      track.begin() + static_cast<std::ptrdiff_t>((row + 1) * kCellSize));
           ++row;
           continue;
@@ -474,7 +489,8 @@ Bytes pack_heatseeker(const Bytes& module) {
         while (row + run < kRowCount && is_empty(row + run)) {
           ++run;
         }
-        out.insert(out.end(), {0x80, 0});
+        out.push_back(0x80);
+        out.push_back(0);
         append_be16(out, static_cast<std::uint32_t>(run - 1));
         row += run;
       }
@@ -535,11 +551,11 @@ Bytes pack_titanics_player(const Bytes& module) {
     append_be16(out, address_of[song.header.orders[position]]);
   }
   append_be16(out, 0xFFFF);
-  out.insert(out.end(), patterns.begin(), patterns.end());
+  append(out, patterns.begin(), patterns.end());
   Bytes samples(song.sample_data.begin(),
                 song.sample_data.begin() +
                     static_cast<std::ptrdiff_t>(sample_at - patterns_at - patterns.size()));
-  out.insert(out.end(), samples.begin(), samples.end());
+  append(out, samples.begin(), samples.end());
   return out;
 }
 
@@ -552,8 +568,8 @@ Bytes pack_module_protector(const Bytes& module, bool marked) {
   append_packed_samples(out, song.header);
   out.push_back(song.header.song_length);
   out.push_back(song.header.restart);
-  out.insert(out.end(), song.header.orders.begin(), song.header.orders.end());
-  out.insert(out.end(), 4, 0);
+  append(out, song.header.orders.begin(), song.header.orders.end());
+  append_zeros(out, 4);
   append_patterns(out, song);
   append_samples(out, song);
   return out;
@@ -566,14 +582,14 @@ Bytes pack_fc_m_packer(const Bytes& module) {
   out.push_back(1);
   out.push_back(0);
   append_text(out, "NAME");
-  out.insert(out.end(), module.begin(), module.begin() + static_cast<std::ptrdiff_t>(kTitleSize));
+  append(out, module.begin(), module.begin() + static_cast<std::ptrdiff_t>(kTitleSize));
   append_text(out, "INST");
   append_packed_samples(out, song.header);
   append_text(out, "LONG");
   out.push_back(song.header.song_length);
   out.push_back(song.header.restart);
   append_text(out, "PATT");
-  out.insert(out.end(), song.header.orders.begin(),
+  append(out, song.header.orders.begin(),
              song.header.orders.begin() + song.header.song_length);
   append_text(out, "SONG");
   append_patterns(out, song);
