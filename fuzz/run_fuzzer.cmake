@@ -1,12 +1,14 @@
 # Generates a fuzz target's seeds and runs it over them, its committed
 # regression corpus and its growing corpus.
-#   -DFUZZ_TARGET=convert|convert_large|qvl|qvl_large|unpack -DFUZZER=path -DMAKE_SEEDS=path
+#   -DFUZZ_TARGET=convert|convert_large|qvl|qvl_large|unpack|songs -DFUZZER=path -DMAKE_SEEDS=path
 #   -DSOURCE_DIR=the source tree -DWORK=dir
 #   -DFUZZ_ARGS="-runs=N" or "-max_total_time=S" (a ;-list for several)
 if(FUZZ_TARGET MATCHES "^qvl")
   set(kind qvl)
 elseif(FUZZ_TARGET STREQUAL "unpack")
   set(kind packed)
+elseif(FUZZ_TARGET STREQUAL "songs")
+  set(kind songs)
 else()
   set(kind mod)
 endif()

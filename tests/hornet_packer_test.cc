@@ -10,7 +10,7 @@ namespace qvl::testing {
 namespace {
 
 INSTANTIATE_TEST_SUITE_P(HornetPacker, PackedSongTest,
-                         ::testing::ValuesIn(packed_song_cases("HRT", build::pack_hornet_packer,
+                         ::testing::ValuesIn(packed_song_cases("HRT", span_packer<build::pack_hornet_packer>,
                                                                "Hornet Packer", "Hornet Packer")),
                          PackedSongTest::name_of);
 

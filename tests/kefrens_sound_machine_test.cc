@@ -22,7 +22,7 @@ std::vector<PackedSongCase> cases() {
   build::set_loop(song.samples[5], 2, 62);
   build::set_loop(song.samples[6], 40, 120);
   build::put_cell(song.patterns[1], 48, 2, build::encode_cell(0, 0, 0, 0));
-  PackedSongCase c{"KSM_full_as_it_fits", song, build::pack_kefrens_sound_machine,
+  PackedSongCase c{"KSM_full_as_it_fits", song, span_packer<build::pack_kefrens_sound_machine>,
                    "Kefrens Sound Machine", "Kefrens Sound Machine"};
   c.xmp_renders_alike = false;
   return {c};

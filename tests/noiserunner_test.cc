@@ -10,7 +10,7 @@ namespace qvl::testing {
 namespace {
 
 INSTANTIATE_TEST_SUITE_P(NoiseRunner, PackedSongTest,
-                         ::testing::ValuesIn(packed_song_cases("NRU", build::pack_noiserunner,
+                         ::testing::ValuesIn(packed_song_cases("NRU", span_packer<build::pack_noiserunner>,
                                                                "NoiseRunner", "NoiseRunner")),
                          PackedSongTest::name_of);
 

@@ -16,7 +16,7 @@ namespace {
 std::vector<PackedSongCase> cases() {
   std::vector<PackedSongCase> all;
   for (PackedSongCase& c :
-       packed_song_cases("PHA", build::pack_pha_packer, "Pha Packer", "Pha Packer")) {
+       packed_song_cases("PHA", span_packer<build::pack_pha_packer>, "Pha Packer", "Pha Packer")) {
     if (c.name != "PHA_sparse") {
       all.push_back(std::move(c));
     }

@@ -14,9 +14,9 @@ namespace {
 // the last new one plays: the full song is given such an order for 1.8a.
 std::vector<PackedSongCase> cases() {
   std::vector<PackedSongCase> all =
-      packed_song_cases("PM10C", build::pack_promizer_10c, "Promizer 1.0c", "Promizer 1.0c");
+      packed_song_cases("PM10C", span_packer<build::pack_promizer_10c>, "Promizer 1.0c", "Promizer 1.0c");
   for (PackedSongCase& c :
-       packed_song_cases("PM18A", build::pack_promizer_18a, "Promizer 1.8a", "Promizer 1.8a")) {
+       packed_song_cases("PM18A", span_packer<build::pack_promizer_18a>, "Promizer 1.8a", "Promizer 1.8a")) {
     if (c.name == "PM18A_full") {
       c.name = "PM18A_full_new_patterns_first";
       c.song.orders = {0, 1, 2, 3, 1};

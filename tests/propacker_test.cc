@@ -19,9 +19,9 @@ std::vector<PackedSongCase> cases() {
     const char* format;
     bool xmp_renders_alike;
   } variants[] = {
-      {"PP10", build::pack_propacker_10, "ProPacker 1.0", false},
-      {"PP21", build::pack_propacker_21, "ProPacker 2.1", true},
-      {"PP30", build::pack_propacker_30, "ProPacker 3.0", true},
+      {"PP10", span_packer<build::pack_propacker_10>, "ProPacker 1.0", false},
+      {"PP21", span_packer<build::pack_propacker_21>, "ProPacker 2.1", true},
+      {"PP30", span_packer<build::pack_propacker_30>, "ProPacker 3.0", true},
   };
   std::vector<PackedSongCase> all;
   for (const auto& v : variants) {

@@ -173,6 +173,16 @@ std::vector<PackedSongCase> packed_song_cases(const std::string& variant, SongPa
   return cases;
 }
 
+std::vector<PackedSongCase> packed_song_cases(const std::vector<PackedSongVariant>& variants) {
+  std::vector<PackedSongCase> cases;
+  for (const PackedSongVariant& v : variants) {
+    for (PackedSongCase& c : packed_song_cases(v.variant, v.pack, v.format, v.xmp_type)) {
+      cases.push_back(std::move(c));
+    }
+  }
+  return cases;
+}
+
 Bytes cut_to(Bytes bytes, std::size_t keep) {
   bytes.resize(std::min(bytes.size(), keep));
   return bytes;

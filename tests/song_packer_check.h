@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ namespace qvl::testing {
 
 // A packer for tests: a plain module's bytes in, the packed song out.
 using SongPackerTool = Bytes (*)(const Bytes& module);
+
+// A packer of tools/module_packers.h, which takes any bytes, as one of those.
+template <Bytes (*pack)(std::span<const std::uint8_t>)>
+Bytes span_packer(const Bytes& module) {
+  return pack(module);
+}
 
 struct PackedSongCase {
   std::string name;         // the test's name: letters, digits and '_' only
@@ -66,6 +73,15 @@ const std::vector<TestSong>& packer_test_songs();
 std::vector<PackedSongCase> packed_song_cases(const std::string& variant, SongPackerTool pack,
                                               const std::string& format,
                                               const std::string& xmp_type);
+
+// The cases of several variants of a family, in turn.
+struct PackedSongVariant {
+  const char* variant;
+  SongPackerTool pack;
+  const char* format;
+  const char* xmp_type;
+};
+std::vector<PackedSongCase> packed_song_cases(const std::vector<PackedSongVariant>& variants);
 
 inline void PrintTo(const PackedSongCase& c, std::ostream* out) { *out << c.name; }
 

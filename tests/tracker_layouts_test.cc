@@ -17,6 +17,12 @@ namespace {
 
 using build::UnicMark;
 
+// The harness's packers take the module's bytes as they are.
+template <Bytes (*pack)(std::span<const std::uint8_t>)>
+Bytes tool(const Bytes& module) {
+  return pack(module);
+}
+
 template <UnicMark mark>
 Bytes pack_unic(const Bytes& module) {
   return build::pack_unic_tracker(module, mark);
@@ -112,27 +118,27 @@ std::vector<PackedSongCase> cases() {
        even_loop_starts, true},
       {"UNIC_no_mark", pack_unic<UnicMark::none>, "UNIC Tracker", "UNIC Tracker noid",
        even_loop_starts, true},
-      {"UNIC2", build::pack_unic_tracker_2, "UNIC Tracker 2", "Unic Tracker 2", unic_2_for_xmp,
+      {"UNIC2", tool<build::pack_unic_tracker_2>, "UNIC Tracker 2", "Unic Tracker 2", unic_2_for_xmp,
        true},
-      {"IMS", build::pack_images_music_system, "Images Music System", "Images Music System",
+      {"IMS", tool<build::pack_images_music_system>, "Images Music System", "Images Music System",
        no_finetunes, false},
-      {"MTN", build::pack_soundtracker_26, "Soundtracker 2.6", "Soundtracker 2.6",
+      {"MTN", tool<build::pack_soundtracker_26>, "Soundtracker 2.6", "Soundtracker 2.6",
        tracker_26_effects, false},
-      {"IT10", build::pack_ice_tracker, "Ice Tracker", "Ice Tracker", tracker_26_effects, false},
-      {"WN", build::pack_wanton_packer, "Wanton Packer", "Wanton Packer", as_it_is, false},
-      {"Eureka", build::pack_eureka_packer, "Eureka Packer", "Eureka Packer", as_it_is, true},
+      {"IT10", tool<build::pack_ice_tracker>, "Ice Tracker", "Ice Tracker", tracker_26_effects, false},
+      {"WN", tool<build::pack_wanton_packer>, "Wanton Packer", "Wanton Packer", as_it_is, false},
+      {"Eureka", tool<build::pack_eureka_packer>, "Eureka Packer", "Eureka Packer", as_it_is, true},
       {"MP", pack_protector<true>, "Module Protector", "Module Protector", as_it_is, true},
       {"MP_unmarked", pack_protector<false>, "Module Protector", "Module Protector noID",
        as_it_is, true},
-      {"FCM", build::pack_fc_m_packer, "FC-M Packer", "FC-M Packer", as_it_is, true},
-      {"KRIS", build::pack_chiptracker, "ChipTracker", "Chiptracker", as_it_is, true},
-      {"SKYT", build::pack_skyt_packer, "SKYT Packer", "SKYT Packer", as_it_is, true},
-      {"Novotrade", build::pack_novotrade_packer, "Novotrade Packer", "Novotrade Packer",
+      {"FCM", tool<build::pack_fc_m_packer>, "FC-M Packer", "FC-M Packer", as_it_is, true},
+      {"KRIS", tool<build::pack_chiptracker>, "ChipTracker", "Chiptracker", as_it_is, true},
+      {"SKYT", tool<build::pack_skyt_packer>, "SKYT Packer", "SKYT Packer", as_it_is, true},
+      {"Novotrade", tool<build::pack_novotrade_packer>, "Novotrade Packer", "Novotrade Packer",
        no_finetunes, false},
-      {"Zen", build::pack_zen_packer, "Zen Packer", "Zen Packer", as_it_is, true},
-      {"Heatseeker", build::pack_heatseeker, "Heatseeker mc1.0", "Heatseeker 1.0", as_it_is,
+      {"Zen", tool<build::pack_zen_packer>, "Zen Packer", "Zen Packer", as_it_is, true},
+      {"Heatseeker", tool<build::pack_heatseeker>, "Heatseeker mc1.0", "Heatseeker 1.0", as_it_is,
        true},
-      {"Titanics", build::pack_titanics_player, "Titanics Player", "Titanics Player",
+      {"Titanics", tool<build::pack_titanics_player>, "Titanics Player", "Titanics Player",
        fifteen_samples, true},
   };
   std::vector<PackedSongCase> all;
@@ -158,7 +164,7 @@ TEST(TrackerLayouts, UnicMarkConvertsAndPlaysAsThePlainSong) {
     const Bytes plain = build::build_module(song);
     ScratchDirectory dir;
     write_bytes(dir / "plain.mod", plain);
-    write_bytes(dir / "packed.unic", build::pack_unic_tracker(plain, UnicMark::unic));
+    write_bytes(dir / "packed.unic", pack_unic<UnicMark::unic>(plain));
     const RunResult run = run_qvlconv({"packed.unic"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.output.starts_with(
@@ -181,7 +187,8 @@ TEST(TrackerLayouts, TrackTrackersRebuiltAsOpenmptPlaysThem) {
     GTEST_SKIP() << "openmpt123 is not installed";
   }
   for (const TestSong& test : packer_test_songs()) {
-    for (const SongPackerTool pack : {build::pack_soundtracker_26, build::pack_ice_tracker}) {
+    for (const SongPackerTool pack :
+         {tool<build::pack_soundtracker_26>, tool<build::pack_ice_tracker>}) {
       ScratchDirectory dir;
       write_bytes(dir / "song.mod", pack(build::build_module(test.song)));
       ASSERT_EQ(run_qvlconv({"song.mod"}, dir.path()).status, 0);
@@ -206,19 +213,19 @@ Bytes packed(SongPackerTool pack, SongFit fit = as_it_is) {
 // 261 SKYT's first track number, 24 Novotrade's song length.
 std::vector<DamagedSongCase> damaged_cases() {
   const Bytes unic = packed(pack_unic<UnicMark::unic>, even_loop_starts);
-  const Bytes ims = packed(build::pack_images_music_system, no_finetunes);
-  const Bytes mtn = packed(build::pack_soundtracker_26);
-  const Bytes it10 = packed(build::pack_ice_tracker);
-  const Bytes wn = packed(build::pack_wanton_packer);
-  const Bytes eureka = packed(build::pack_eureka_packer);
+  const Bytes ims = packed(tool<build::pack_images_music_system>, no_finetunes);
+  const Bytes mtn = packed(tool<build::pack_soundtracker_26>);
+  const Bytes it10 = packed(tool<build::pack_ice_tracker>);
+  const Bytes wn = packed(tool<build::pack_wanton_packer>);
+  const Bytes eureka = packed(tool<build::pack_eureka_packer>);
   const Bytes protector = packed(pack_protector<true>);
-  const Bytes fcm = packed(build::pack_fc_m_packer);
-  const Bytes kris = packed(build::pack_chiptracker);
-  const Bytes skyt = packed(build::pack_skyt_packer);
-  const Bytes novotrade = packed(build::pack_novotrade_packer, no_finetunes);
-  const Bytes zen = packed(build::pack_zen_packer);
-  const Bytes heatseeker = packed(build::pack_heatseeker);
-  const Bytes titanics = packed(build::pack_titanics_player, fifteen_samples);
+  const Bytes fcm = packed(tool<build::pack_fc_m_packer>);
+  const Bytes kris = packed(tool<build::pack_chiptracker>);
+  const Bytes skyt = packed(tool<build::pack_skyt_packer>);
+  const Bytes novotrade = packed(tool<build::pack_novotrade_packer>, no_finetunes);
+  const Bytes zen = packed(tool<build::pack_zen_packer>);
+  const Bytes heatseeker = packed(tool<build::pack_heatseeker>);
+  const Bytes titanics = packed(tool<build::pack_titanics_player>, fifteen_samples);
   return {
       {"UNIC_cut_in_its_samples", cut_to(unic, unic.size() - 10), "UNIC Tracker"},
       {"UNIC_cut_in_its_patterns", cut_to(unic, 1500), "UNIC Tracker"},

@@ -5,18 +5,19 @@
 #include <algorithm>
 
 #include "module_packers.h"
+#include "module_parts.h"
 #include "protracker/periods.h"
 
 namespace qvl::build {
 
-Bytes pack_hornet_packer(const Bytes& module) {
-  const PlainSong song = read_plain_song(module);
+Bytes pack_hornet_packer(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   const std::size_t pattern_count = find_highest_stored_pattern(song.header.orders) + 1U;
   Bytes out(module.begin(), module.begin() + kSourceHeaderSize);
   std::copy_n("HRT!", kSignatureSize, out.begin() + kSignatureOffset);
   std::uint32_t address = static_cast<std::uint32_t>(kSourceHeaderSize + pattern_count * kPatternSize);
   for (std::size_t i = 0; i < kSampleCount; ++i) {
-    put_be32(out, kSampleHeadersOffset + i * kSampleHeaderSize + kSampleNameSize - 4, address);
+    set_be32(out, kSampleHeadersOffset + i * kSampleHeaderSize + kSampleNameSize - 4, address);
     address += song.header.samples[i].length;
   }
   for (std::size_t number = 0; number < pattern_count; ++number) {

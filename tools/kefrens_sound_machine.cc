@@ -8,12 +8,13 @@
 #include <algorithm>
 
 #include "module_packers.h"
+#include "module_parts.h"
 #include "protracker/periods.h"
 
 namespace qvl::build {
 
-Bytes pack_kefrens_sound_machine(const Bytes& module) {
-  const PlainSong song = read_plain_song(module);
+Bytes pack_kefrens_sound_machine(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   const SongTracks split = split_tracks(song);
   Bytes out(1536);
   out[0] = 'M';
@@ -24,10 +25,10 @@ Bytes pack_kefrens_sound_machine(const Bytes& module) {
   for (std::size_t i = 0; i < 15; ++i) {
     const SampleHeader& sample = song.header.samples[i];
     const std::size_t at = 32 + i * 32;
-    put_be32(out, at + 16, address);
-    put_be16(out, at + 20, sample.length);
+    set_be32(out, at + 16, address);
+    set_be16(out, at + 20, sample.length);
     out[at + 22] = sample.volume;
-    put_be16(out, at + 24, has_loop(sample) ? sample.loop_start : 0);
+    set_be16(out, at + 24, has_loop(sample) ? sample.loop_start : 0);
     address += sample.length;
   }
   std::size_t at = 512;

@@ -5,7 +5,8 @@
 // reports (make_seeds qvl DIR), or those
 // modules packed with PowerPacker, and such streams cut short or declaring
 // far more than they hold (make_seeds packed DIR; fuzz/run_fuzzer.cmake adds
-// their gzip and bzip2 streams).
+// their gzip and bzip2 streams), or the first of them in each module
+// packer's layout, whole and cut (make_seeds songs DIR).
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -17,9 +18,9 @@
 #include "module_builder.h"
 #include "module_packers.h"
 #include "powerpacker.h"
+#include "quarvel/header.h"
 #include "the_player_packer.h"
 #include "tracker_layouts.h"
-#include "quarvel/header.h"
 
 namespace {
 
@@ -80,6 +81,26 @@ constexpr std::pair<const char*, SongPacking> kPackedSongSeeds[] = {
        return qvl::build::pack_the_player_4(module, qvl::build::ThePlayer4Version::v41a);
      }},
 };
+
+// Those rows and one a layout of tools/module_packers.h.
+Seeds packed_songs(const std::vector<std::uint8_t>& module) {
+  Seeds seeds;
+  for (const auto& [name, pack] : kPackedSongSeeds) {
+    seeds.emplace_back(name, pack(module));
+  }
+  for (const qvl::build::NamedModulePacker& packer : qvl::build::module_packers()) {
+    seeds.emplace_back(std::string(packer.name) + ".song", packer.pack(module));
+  }
+  return seeds;
+}
+
+// The plain seed as the packers store it: its loop past the sample's end
+// brought inside, as NoisePacker (which has no tag) writes loops.
+std::vector<std::uint8_t> packable_seed() {
+  ModuleSpec song = base();
+  qvl::build::set_loop(song.samples[3], 4, 16);
+  return qvl::build::build_module(song);
+}
 
 Seeds protracker_seeds() {
   std::vector<std::pair<std::string, ModuleSpec>> seeds;
@@ -159,9 +180,8 @@ Seeds protracker_seeds() {
   long_sample.samples[5].loop_length_words = 0x7FFF;
   modules.emplace_back("long-sample.mod", qvl::build::build_module(long_sample));
   // The plain seed in each module packer's layout.
-  const auto plain = qvl::build::build_module(base());
-  for (const auto& [name, pack] : kPackedSongSeeds) {
-    modules.emplace_back(name, pack(plain));
+  for (auto& seed : packed_songs(packable_seed())) {
+    modules.push_back(std::move(seed));
   }
   return modules;
 }
@@ -232,63 +252,6 @@ Seeds quarvel_seeds() {
   return seeds;
 }
 
-// The plain seed in every module packer's layout, whole and cut in half.
-// Kefrens Sound Machine holds 15 samples, so its seed plays no sample 31.
-Seeds song_packer_seeds() {
-  const std::vector<std::uint8_t> plain = qvl::build::build_module(base());
-  ModuleSpec fifteen = base();
-  qvl::build::put_cell(fifteen.patterns[0], 2, 2, encode_cell(907, 15, 0xF, 0x06));
-  const std::vector<std::uint8_t> kefrens = qvl::build::build_module(fifteen);
-  // The layouts that keep a module's header hold no loop past a sample's
-  // end, UNIC no loop start of an odd number of words, and the 3-byte
-  // cells table notes of samples that have bytes.
-  ModuleSpec fitting = base();
-  qvl::build::set_loop(fitting.samples[1], 12, 30);
-  qvl::build::set_loop(fitting.samples[3], 0, 20);
-  for (qvl::build::Pattern& pattern : fitting.patterns) {
-    qvl::build::put_cell(pattern, 2, 2, encode_cell(856, 4, 0xF, 0x06));
-  }
-  const std::vector<std::uint8_t> kept = qvl::build::build_module(fitting);
-  using qvl::build::UnicMark;
-  const std::pair<const char*, std::vector<std::uint8_t>> packed[] = {
-      {"propacker-10", qvl::build::pack_propacker_10(plain)},
-      {"propacker-21", qvl::build::pack_propacker_21(plain)},
-      {"propacker-30", qvl::build::pack_propacker_30(plain)},
-      {"promizer-10c", qvl::build::pack_promizer_10c(plain)},
-      {"promizer-18a", qvl::build::pack_promizer_18a(plain)},
-      {"noiserunner", qvl::build::pack_noiserunner(plain)},
-      {"hornet-packer", qvl::build::pack_hornet_packer(plain)},
-      {"pha-packer", qvl::build::pack_pha_packer(plain)},
-      {"kefrens-sound-machine", qvl::build::pack_kefrens_sound_machine(kefrens)},
-      {"unic-mk", qvl::build::pack_unic_tracker(kept, UnicMark::protracker)},
-      {"unic-mark", qvl::build::pack_unic_tracker(kept, UnicMark::unic)},
-      {"unic-zeros", qvl::build::pack_unic_tracker(kept, UnicMark::zeros)},
-      {"unic-unmarked", qvl::build::pack_unic_tracker(kept, UnicMark::none)},
-      {"unic-2", qvl::build::pack_unic_tracker_2(kept)},
-      {"images-music-system", qvl::build::pack_images_music_system(kept)},
-      {"soundtracker-26", qvl::build::pack_soundtracker_26(kept)},
-      {"ice-tracker", qvl::build::pack_ice_tracker(kept)},
-      {"wanton-packer", qvl::build::pack_wanton_packer(kept)},
-      {"eureka-packer", qvl::build::pack_eureka_packer(kept)},
-      {"module-protector", qvl::build::pack_module_protector(kept, true)},
-      {"module-protector-unmarked", qvl::build::pack_module_protector(kept, false)},
-      {"fc-m-packer", qvl::build::pack_fc_m_packer(kept)},
-      {"chiptracker", qvl::build::pack_chiptracker(kept)},
-      {"skyt-packer", qvl::build::pack_skyt_packer(kept)},
-      {"novotrade-packer", qvl::build::pack_novotrade_packer(kept)},
-      {"zen-packer", qvl::build::pack_zen_packer(kept)},
-      {"heatseeker", qvl::build::pack_heatseeker(kept)},
-      {"titanics-player", qvl::build::pack_titanics_player(kept)},
-  };
-  Seeds seeds;
-  for (const auto& [name, bytes] : packed) {
-    seeds.emplace_back(std::string(name) + ".mod", bytes);
-    seeds.emplace_back(std::string(name) + "-cut.mod",
-                       std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
-  }
-  return seeds;
-}
-
 }  // namespace
 
 Seeds packed_seeds() {
@@ -305,21 +268,50 @@ Seeds packed_seeds() {
   return seeds;
 }
 
+// The plain seed as the layouts of tools/tracker_layouts.h can hold it:
+// loops inside their samples starting on an even word (UNIC), and cells
+// naming samples that have bytes (3-byte cells).
+std::vector<std::uint8_t> keeping_seed() {
+  ModuleSpec song = base();
+  qvl::build::set_loop(song.samples[1], 12, 30);
+  qvl::build::set_loop(song.samples[3], 0, 20);
+  for (qvl::build::Pattern& pattern : song.patterns) {
+    qvl::build::put_cell(pattern, 2, 2, encode_cell(856, 4, 0xF, 0x06));
+  }
+  return qvl::build::build_module(song);
+}
+
+// The packed songs' own fuzz target: each layout's seed whole and cut in
+// half.
+Seeds song_seeds() {
+  Seeds songs = packed_songs(packable_seed());
+  const std::vector<std::uint8_t> keeping = keeping_seed();
+  for (const qvl::build::NamedModulePacker& layout : qvl::build::tracker_layouts()) {
+    songs.emplace_back(std::string(layout.name) + ".song", layout.pack(keeping));
+  }
+  Seeds seeds;
+  for (const auto& [name, packed] : songs) {
+    seeds.emplace_back(name, packed);
+    seeds.emplace_back("cut-" + name,
+                       std::vector<std::uint8_t>(packed.begin(),
+                                                 packed.begin() + static_cast<std::ptrdiff_t>(
+                                                                      packed.size() / 2)));
+  }
+  return seeds;
+}
+
 int main(int argc, char** argv) {
   const std::string kind = argc == 3 ? argv[1] : "";
-  if (kind != "mod" && kind != "qvl" && kind != "packed") {
-    std::fprintf(stderr, "Usage: make_seeds mod|qvl|packed DIR\n");
+  if (kind != "mod" && kind != "qvl" && kind != "packed" && kind != "songs") {
+    std::fprintf(stderr, "Usage: make_seeds mod|qvl|packed|songs DIR\n");
     return 2;
   }
   const std::string dir = argv[2];
   bool ok = true;
-  Seeds seeds = kind == "mod"   ? protracker_seeds()
-                : kind == "qvl" ? quarvel_seeds()
-                                : packed_seeds();
-  if (kind == "mod") {
-    const Seeds packers = song_packer_seeds();
-    seeds.insert(seeds.end(), packers.begin(), packers.end());
-  }
+  const Seeds seeds = kind == "mod"      ? protracker_seeds()
+                      : kind == "qvl"    ? quarvel_seeds()
+                      : kind == "songs"  ? song_seeds()
+                                         : packed_seeds();
   for (const auto& [name, bytes] : seeds) {
     ok = qvl::build::write_file(dir + "/" + name, bytes) && ok;
   }

@@ -6,12 +6,13 @@
 #include <algorithm>
 
 #include "module_packers.h"
+#include "module_parts.h"
 #include "protracker/periods.h"
 
 namespace qvl::build {
 
-Bytes pack_noiserunner(const Bytes& module) {
-  const PlainSong song = read_plain_song(module);
+Bytes pack_noiserunner(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   Bytes out(kSourceHeaderSize);
   std::uint32_t address = static_cast<std::uint32_t>(kSourceHeaderSize +
                                                      song.patterns.size() * kPatternSize);
@@ -19,11 +20,11 @@ Bytes pack_noiserunner(const Bytes& module) {
     const SampleHeader& sample = song.header.samples[i];
     const std::size_t at = i * 16;
     out[at + 1] = sample.volume;
-    put_be32(out, at + 2, address);
-    put_be16(out, at + 6, sample.length / 2);
-    put_be32(out, at + 8, address + sample.loop_start);
-    put_be16(out, at + 12, sample.loop_length / 2);
-    put_be16(out, at + 14, (0x10000U - (sample.finetune & 0x0FU) * 72U) & 0xFFFF);
+    set_be32(out, at + 2, address);
+    set_be16(out, at + 6, sample.length / 2);
+    set_be32(out, at + 8, address + sample.loop_start);
+    set_be16(out, at + 12, sample.loop_length / 2);
+    set_be16(out, at + 14, (0x10000U - (sample.finetune & 0x0FU) * 72U) & 0xFFFF);
     address += sample.length;
   }
   out[kSongLengthOffset] = song.header.song_length;

@@ -7,22 +7,23 @@
 #include <algorithm>
 
 #include "module_packers.h"
+#include "module_parts.h"
 #include "protracker/periods.h"
 
 namespace qvl::build {
 
-Bytes pack_pha_packer(const Bytes& module) {
-  const PlainSong song = read_plain_song(module);
+Bytes pack_pha_packer(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   Bytes out(960);
   std::uint32_t address = 960;
   for (std::size_t i = 0; i < kSampleCount; ++i) {
     const SampleHeader& sample = song.header.samples[i];
     const std::size_t at = i * 14;
-    put_be16(out, at, sample.length / 2);
+    set_be16(out, at, sample.length / 2);
     out[at + 3] = sample.volume;
-    put_be16(out, at + 4, sample.loop_start / 2);
-    put_be16(out, at + 6, sample.loop_length / 2);
-    put_be32(out, at + 8, address);
+    set_be16(out, at + 4, sample.loop_start / 2);
+    set_be16(out, at + 6, sample.loop_length / 2);
+    set_be32(out, at + 8, address);
     out[at + 13] = sample.finetune == 0 ? 0 : static_cast<std::uint8_t>(sample.finetune - 11);
     address += sample.length;
   }
@@ -68,7 +69,7 @@ Bytes pack_pha_packer(const Bytes& module) {
   }
   const std::uint32_t first = offset_of[stored.front()];
   for (std::size_t position = 0; position < kOrderCount; ++position) {
-    put_be32(out, 448 + position * 4,
+    set_be32(out, 448 + position * 4,
              position < song.header.song_length ? offset_of[song.header.orders[position]] : first);
   }
   return out;

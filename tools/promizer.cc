@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "module_packers.h"
+#include "module_parts.h"
 #include "protracker/periods.h"
 
 namespace qvl::build {
@@ -28,8 +29,8 @@ std::uint16_t tuned_period(std::uint16_t period, std::uint8_t finetune) {
              : FinetunedPeriodTable[finetune & 0x0F][static_cast<std::size_t>(found - PeriodTable.begin())];
 }
 
-Bytes pack(const Bytes& module, const Version& version) {
-  const PlainSong song = read_plain_song(module);
+Bytes pack(std::span<const std::uint8_t> module, const Version& version) {
+  const ModuleParts song = take_apart(module);
   std::vector<std::uint8_t> stored;  // original pattern numbers, as first played
   for (std::size_t position = 0; position < song.header.song_length; ++position) {
     if (std::find(stored.begin(), stored.end(), song.header.orders[position]) == stored.end()) {
@@ -60,7 +61,7 @@ Bytes pack(const Bytes& module, const Version& version) {
         ends = ends || effect == 0x0B || effect == 0x0D;
         const auto cell = encode_cell(period, sample, effect, from[3]);
         const auto found = std::find(cells.begin(), cells.end(), cell);
-        append_be16(pattern_data, static_cast<std::uint32_t>(found - cells.begin()));
+        put_be16(pattern_data, static_cast<std::uint32_t>(found - cells.begin()));
         if (found == cells.end()) {
           cells.push_back(cell);
         }
@@ -78,12 +79,12 @@ Bytes pack(const Bytes& module, const Version& version) {
   out[37] = version.version_word[1];
   const std::size_t fields_end = version.base + 770;
   const std::size_t samples_at = fields_end + pattern_data.size() + cells.size() * kCellSize;
-  append_be32(out, static_cast<std::uint32_t>(samples_at - (version.base + 4)));
-  append_be32(out, static_cast<std::uint32_t>(pattern_data.size()));
-  append_packed_samples(out, song.header);
-  append_be16(out, song.header.song_length * 4U);
+  put_be32(out, static_cast<std::uint32_t>(samples_at - (version.base + 4)));
+  put_be32(out, static_cast<std::uint32_t>(pattern_data.size()));
+  put_packed_samples(out, song.header);
+  put_be16(out, song.header.song_length * 4U);
   for (std::size_t position = 0; position < kOrderCount; ++position) {
-    append_be32(out, position < song.header.song_length
+    put_be32(out, position < song.header.song_length
                          ? offset_of[song.header.orders[position]]
                          : 0);
   }
@@ -97,8 +98,8 @@ Bytes pack(const Bytes& module, const Version& version) {
 
 }  // namespace
 
-Bytes pack_promizer_10c(const Bytes& module) { return pack(module, {4452, 0xCE, {0x10, 0xFC}}); }
+Bytes pack_promizer_10c(std::span<const std::uint8_t> module) { return pack(module, {4452, 0xCE, {0x10, 0xFC}}); }
 
-Bytes pack_promizer_18a(const Bytes& module) { return pack(module, {4456, 0xD2, {0x11, 0x00}}); }
+Bytes pack_promizer_18a(std::span<const std::uint8_t> module) { return pack(module, {4456, 0xD2, {0x11, 0x00}}); }
 
 }  // namespace qvl::build

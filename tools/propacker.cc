@@ -6,13 +6,14 @@
 #include <algorithm>
 
 #include "module_packers.h"
+#include "module_parts.h"
 
 namespace qvl::build {
 namespace {
 
-Bytes propacker_front(const PlainSong& song, const SongTracks& split) {
+Bytes propacker_front(const ModuleParts& song, const SongTracks& split) {
   Bytes out;
-  append_packed_samples(out, song.header);
+  put_packed_samples(out, song.header);
   out.push_back(song.header.song_length);
   out.push_back(song.header.restart);
   for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
@@ -26,8 +27,8 @@ Bytes propacker_front(const PlainSong& song, const SongTracks& split) {
   return out;
 }
 
-Bytes pack_indexed(const Bytes& module, unsigned index_unit) {
-  const PlainSong song = read_plain_song(module);
+Bytes pack_indexed(std::span<const std::uint8_t> module, unsigned index_unit) {
+  const ModuleParts song = take_apart(module);
   const SongTracks split = split_tracks(song);
   Bytes out = propacker_front(song, split);
   std::vector<std::array<std::uint8_t, kCellSize>> cells;
@@ -37,13 +38,13 @@ Bytes pack_indexed(const Bytes& module, unsigned index_unit) {
       std::copy_n(track.begin() + static_cast<std::ptrdiff_t>(row * kCellSize), kCellSize,
                   cell.begin());
       const auto found = std::find(cells.begin(), cells.end(), cell);
-      append_be16(out, static_cast<std::uint32_t>(found - cells.begin()) * index_unit);
+      put_be16(out, static_cast<std::uint32_t>(found - cells.begin()) * index_unit);
       if (found == cells.end()) {
         cells.push_back(cell);
       }
     }
   }
-  append_be32(out, static_cast<std::uint32_t>(cells.size() * kCellSize));
+  put_be32(out, static_cast<std::uint32_t>(cells.size() * kCellSize));
   for (const auto& cell : cells) {
     out.insert(out.end(), cell.begin(), cell.end());
   }
@@ -53,8 +54,8 @@ Bytes pack_indexed(const Bytes& module, unsigned index_unit) {
 
 }  // namespace
 
-Bytes pack_propacker_10(const Bytes& module) {
-  const PlainSong song = read_plain_song(module);
+Bytes pack_propacker_10(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   const SongTracks split = split_tracks(song);
   Bytes out = propacker_front(song, split);
   for (const auto& track : split.tracks) {
@@ -64,8 +65,8 @@ Bytes pack_propacker_10(const Bytes& module) {
   return out;
 }
 
-Bytes pack_propacker_21(const Bytes& module) { return pack_indexed(module, 1); }
+Bytes pack_propacker_21(std::span<const std::uint8_t> module) { return pack_indexed(module, 1); }
 
-Bytes pack_propacker_30(const Bytes& module) { return pack_indexed(module, kCellSize); }
+Bytes pack_propacker_30(std::span<const std::uint8_t> module) { return pack_indexed(module, kCellSize); }
 
 }  // namespace qvl::build

@@ -31,7 +31,7 @@ const std::uint8_t* cell_at(const Pattern& pattern, std::size_t index) {
 
 // The module's first 1080 bytes: title, records, song length, restart
 // byte and order table.
-Bytes module_front(const Bytes& module) {
+Bytes module_front(std::span<const std::uint8_t> module) {
   return Bytes(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(kSignatureOffset));
 }
 
@@ -56,7 +56,7 @@ void append_three_byte_cell(Bytes& out, const std::uint8_t* cell, const CellDial
   out.push_back(parameter);
 }
 
-void append_three_byte_patterns(Bytes& out, const PlainSong& song, const CellDialect& dialect) {
+void append_three_byte_patterns(Bytes& out, const ModuleParts& song, const CellDialect& dialect) {
   for (const Pattern& pattern : song.patterns) {
     for (std::size_t cell = 0; cell < kCellsPerPattern; ++cell) {
       append_three_byte_cell(out, cell_at(pattern, cell), dialect);
@@ -71,36 +71,22 @@ void append_unic_records(Bytes& out, const SourceHeader& header) {
   for (const SampleHeader& sample : header.samples) {
     append(out, sample.name.begin(), sample.name.begin() + 20);
     const auto finetune = static_cast<std::int8_t>(static_cast<std::uint8_t>(sample.finetune << 4));
-    append_be16(out, static_cast<std::uint16_t>(-(finetune / 16)));
-    append_be16(out, sample.length / 2);
+    put_be16(out, static_cast<std::uint16_t>(-(finetune / 16)));
+    put_be16(out, sample.length / 2);
     out.push_back(0);
     out.push_back(sample.length == 0 ? 0 : sample.volume);
     const std::uint32_t start_words = sample.loop_start / 2;
-    append_be16(out, start_words % 2 == 0 ? start_words / 2 : start_words);
-    append_be16(out, sample.loop_length / 2);
+    put_be16(out, start_words % 2 == 0 ? start_words / 2 : start_words);
+    put_be16(out, sample.loop_length / 2);
   }
 }
 
-void append_samples(Bytes& out, const PlainSong& song) {
+void append_samples(Bytes& out, const ModuleParts& song) {
   append(out, song.sample_data.begin(), song.sample_data.end());
 }
 
-// The song's patterns 0 to the highest entry of the whole order table, as
-// these formats store them.
-PlainSong read_stored_song(const Bytes& module) {
-  PlainSong song = read_plain_song(module);
-  const std::size_t stored = find_highest_stored_pattern(song.header.orders) + 1U;
-  for (std::size_t i = song.patterns.size(); i < stored; ++i) {
-    Pattern pattern{};
-    std::copy_n(module.begin() + static_cast<std::ptrdiff_t>(kSourceHeaderSize + i * kPatternSize),
-                kPatternSize, pattern.begin());
-    song.patterns.push_back(pattern);
-  }
-  return song;
-}
-
-Bytes pack_track_tracker(const Bytes& module, const char (&mark)[5]) {
-  const PlainSong song = read_plain_song(module);
+Bytes pack_track_tracker(std::span<const std::uint8_t> module, const char (&mark)[5]) {
+  const ModuleParts song = take_apart(module);
   const SongTracks split = split_tracks(song);
   Bytes out(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(kRestartOffset));
   out.push_back(static_cast<std::uint8_t>(split.tracks.size()));
@@ -154,8 +140,8 @@ void append_eureka_track(Bytes& out, const std::array<std::uint8_t, kRowCount * 
 
 }  // namespace
 
-Bytes pack_unic_tracker(const Bytes& module, UnicMark mark) {
-  const PlainSong song = read_stored_song(module);
+Bytes pack_unic_tracker(std::span<const std::uint8_t> module, UnicMark mark) {
+  const ModuleParts song = take_apart(module);
   Bytes out(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(kTitleSize));
   append_unic_records(out, song.header);
   out.push_back(song.header.song_length);
@@ -171,8 +157,8 @@ Bytes pack_unic_tracker(const Bytes& module, UnicMark mark) {
   return out;
 }
 
-Bytes pack_unic_tracker_2(const Bytes& module) {
-  const PlainSong song = read_stored_song(module);
+Bytes pack_unic_tracker_2(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   Bytes out;
   append_unic_records(out, song.header);
   out.push_back(song.header.song_length);
@@ -183,23 +169,23 @@ Bytes pack_unic_tracker_2(const Bytes& module) {
   return out;
 }
 
-Bytes pack_images_music_system(const Bytes& module) {
-  const PlainSong song = read_stored_song(module);
+Bytes pack_images_music_system(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   Bytes out = module_front(module);
   out[kRestartOffset] = 0;
-  append_be32(out, static_cast<std::uint32_t>(kSourceHeaderSize +
+  put_be32(out, static_cast<std::uint32_t>(kSourceHeaderSize +
                                               song.patterns.size() * kThreeBytePatternSize));
   append_three_byte_patterns(out, song, kImagesMusicSystemCells);
   append_samples(out, song);
   return out;
 }
 
-Bytes pack_soundtracker_26(const Bytes& module) { return pack_track_tracker(module, "MTN\0"); }
+Bytes pack_soundtracker_26(std::span<const std::uint8_t> module) { return pack_track_tracker(module, "MTN\0"); }
 
-Bytes pack_ice_tracker(const Bytes& module) { return pack_track_tracker(module, "IT10"); }
+Bytes pack_ice_tracker(std::span<const std::uint8_t> module) { return pack_track_tracker(module, "IT10"); }
 
-Bytes pack_wanton_packer(const Bytes& module) {
-  const PlainSong song = read_stored_song(module);
+Bytes pack_wanton_packer(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   Bytes out = module_front(module);
   out[kRestartOffset] = 127;
   for (const std::uint8_t byte : {std::uint8_t{'W'}, std::uint8_t{'N'}, std::uint8_t{0},
@@ -219,8 +205,8 @@ Bytes pack_wanton_packer(const Bytes& module) {
   return out;
 }
 
-Bytes pack_eureka_packer(const Bytes& module) {
-  PlainSong song = read_stored_song(module);
+Bytes pack_eureka_packer(std::span<const std::uint8_t> module) {
+  ModuleParts song = take_apart(module);
   const SongTracks split = split_tracks(song);
   Bytes out = module_front(module);
   out.resize(kSourceHeaderSize + song.patterns.size() * kChannelCount * 2);
@@ -232,12 +218,12 @@ Bytes pack_eureka_packer(const Bytes& module) {
   }
   for (std::size_t pattern = 0; pattern < song.patterns.size(); ++pattern) {
     for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
-      put_be16(out, kSourceHeaderSize + (pattern * kChannelCount + channel) * 2,
+      set_be16(out, kSourceHeaderSize + (pattern * kChannelCount + channel) * 2,
                track_at[split.of_pattern[pattern][channel]]);
     }
   }
   append(out, tracks.begin(), tracks.end());
-  put_be32(out, kSignatureOffset, static_cast<std::uint32_t>(out.size()));
+  set_be32(out, kSignatureOffset, static_cast<std::uint32_t>(out.size()));
   append_samples(out, song);
   return out;
 }
@@ -247,7 +233,7 @@ Bytes pack_eureka_packer(const Bytes& module) {
 namespace qvl::build {
 namespace {
 
-void append_patterns(Bytes& out, const PlainSong& song) {
+void append_patterns(Bytes& out, const ModuleParts& song) {
   for (const Pattern& pattern : song.patterns) {
     append(out, pattern.begin(), pattern.end());
   }
@@ -272,8 +258,8 @@ void append_chiptracker_records(Bytes& out, const SourceHeader& header) {
 
 }  // namespace
 
-Bytes pack_chiptracker(const Bytes& module) {
-  const PlainSong song = read_plain_song(module);
+Bytes pack_chiptracker(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   const SongTracks split = split_tracks(song);
   Bytes out(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(kTitleSize));
   append_zeros(out, 2);
@@ -287,7 +273,7 @@ Bytes pack_chiptracker(const Bytes& module) {
           position < song.header.song_length
               ? split.of_pattern[song.header.orders[position]][channel]
               : 0;
-      append_be16(out, static_cast<std::uint32_t>(track * kRowCount * kCellSize));
+      put_be16(out, static_cast<std::uint32_t>(track * kRowCount * kCellSize));
     }
   }
   append_zeros(out, 2);
@@ -305,18 +291,18 @@ Bytes pack_chiptracker(const Bytes& module) {
   return out;
 }
 
-Bytes pack_skyt_packer(const Bytes& module) {
-  const PlainSong song = read_plain_song(module);
+Bytes pack_skyt_packer(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   const SongTracks split = split_tracks(song);
   Bytes out;
-  append_packed_samples(out, song.header);
+  put_packed_samples(out, song.header);
   append_zeros(out, 8);
   append_text(out, "SKYT");
   out.push_back(static_cast<std::uint8_t>(song.header.song_length - 1));
   // Track n + 1 is the n-th stored; 0 would be the silent one.
   for (std::size_t position = 0; position < song.header.song_length; ++position) {
     for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
-      append_be16(out, split.of_pattern[song.header.orders[position]][channel] + 1U);
+      put_be16(out, split.of_pattern[song.header.orders[position]][channel] + 1U);
     }
   }
   out.push_back(0);
@@ -333,15 +319,15 @@ Bytes pack_skyt_packer(const Bytes& module) {
   return out;
 }
 
-Bytes pack_novotrade_packer(const Bytes& module) {
-  const PlainSong song = read_stored_song(module);
+Bytes pack_novotrade_packer(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   Bytes body;
   std::vector<std::uint32_t> offsets;
   for (const Pattern& pattern : song.patterns) {
     offsets.push_back(static_cast<std::uint32_t>(body.size()));
     for (std::size_t row = 0; row < kRowCount; ++row) {
       const std::size_t mask_at = body.size();
-      append_be16(body, 0);
+      put_be16(body, 0);
       unsigned mask = 0;
       for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
         const std::uint8_t* cell = cell_at(pattern, row * kChannelCount + channel);
@@ -350,7 +336,7 @@ Bytes pack_novotrade_packer(const Bytes& module) {
           append(body, cell, cell + kCellSize);
         }
       }
-      put_be16(body, mask_at, mask);
+      set_be16(body, mask_at, mask);
     }
   }
   Bytes records;
@@ -361,26 +347,26 @@ Bytes pack_novotrade_packer(const Bytes& module) {
     }
     records.push_back(static_cast<std::uint8_t>(i));
     records.push_back(sample.volume);
-    append_be16(records, sample.length / 2);
-    append_be16(records, sample.loop_start / 2);
-    append_be16(records, sample.loop_length / 2);
+    put_be16(records, sample.length / 2);
+    put_be16(records, sample.loop_start / 2);
+    put_be16(records, sample.loop_length / 2);
   }
   Bytes out;
   append_text(out, "MODU");
   append(out, module.begin(), module.begin() + 16);
   const std::size_t body_tag =
       30 + records.size() + 2U * song.header.song_length + 2U * song.patterns.size();
-  append_be16(out, static_cast<std::uint32_t>(body_tag - 4));
-  append_be16(out, static_cast<std::uint32_t>(records.size() / 8));
-  append_be16(out, song.header.song_length);
-  append_be16(out, static_cast<std::uint32_t>(song.patterns.size()));
-  append_be16(out, static_cast<std::uint32_t>(body.size()));
+  put_be16(out, static_cast<std::uint32_t>(body_tag - 4));
+  put_be16(out, static_cast<std::uint32_t>(records.size() / 8));
+  put_be16(out, song.header.song_length);
+  put_be16(out, static_cast<std::uint32_t>(song.patterns.size()));
+  put_be16(out, static_cast<std::uint32_t>(body.size()));
   append(out, records.begin(), records.end());
   for (std::size_t position = 0; position < song.header.song_length; ++position) {
-    append_be16(out, song.header.orders[position]);
+    put_be16(out, song.header.orders[position]);
   }
   for (const std::uint32_t offset : offsets) {
-    append_be16(out, offset);
+    put_be16(out, offset);
   }
   append_text(out, "BODY");
   append(out, body.begin(), body.end());
@@ -389,8 +375,8 @@ Bytes pack_novotrade_packer(const Bytes& module) {
   return out;
 }
 
-Bytes pack_zen_packer(const Bytes& module) {
-  const PlainSong song = read_plain_song(module);
+Bytes pack_zen_packer(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   // The patterns in the order they first play, as their addresses number
   // them.
   std::vector<std::uint8_t> played;
@@ -421,33 +407,33 @@ Bytes pack_zen_packer(const Bytes& module) {
   const auto list_at = static_cast<std::uint32_t>(kHeader + patterns.size());
   const std::uint32_t samples_at = list_at + 4U * song.header.song_length + 4U;
   Bytes out;
-  append_be32(out, list_at);
+  put_be32(out, list_at);
   out.push_back(static_cast<std::uint8_t>(played.size() - 1));
   out.push_back(song.header.song_length);
   std::uint32_t sample_at = samples_at;
   for (const SampleHeader& sample : song.header.samples) {
-    append_be16(out, 72U * sample.finetune);
+    put_be16(out, 72U * sample.finetune);
     out.push_back(0);
     out.push_back(sample.volume);
-    append_be16(out, sample.length / 2);
-    append_be16(out, sample.loop_length / 2);
-    append_be32(out, sample_at);
-    append_be32(out, sample_at + sample.loop_start);
+    put_be16(out, sample.length / 2);
+    put_be16(out, sample.loop_length / 2);
+    put_be32(out, sample_at);
+    put_be32(out, sample_at + sample.loop_start);
     sample_at += sample.length;
   }
   append(out, patterns.begin(), patterns.end());
   for (std::size_t position = 0; position < song.header.song_length; ++position) {
-    append_be32(out, address_of[song.header.orders[position]]);
+    put_be32(out, address_of[song.header.orders[position]]);
   }
-  append_be32(out, 0xFFFFFFFF);
+  put_be32(out, 0xFFFFFFFF);
   append_samples(out, song);
   return out;
 }
 
-Bytes pack_heatseeker(const Bytes& module) {
-  const PlainSong song = read_stored_song(module);
+Bytes pack_heatseeker(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   Bytes out;
-  append_packed_samples(out, song.header);
+  put_packed_samples(out, song.header);
   out.push_back(song.header.song_length);
   out.push_back(127);
   append(out, song.header.orders.begin(), song.header.orders.end());
@@ -470,7 +456,7 @@ Bytes pack_heatseeker(const Bytes& module) {
       if (!whole.back()) {
         out.push_back(0xC0);
         out.push_back(0);
-        append_be16(out, static_cast<std::uint32_t>(4 * same));
+        put_be16(out, static_cast<std::uint32_t>(4 * same));
         continue;
       }
       for (std::size_t row = 0; row < kRowCount;) {
@@ -491,7 +477,7 @@ Bytes pack_heatseeker(const Bytes& module) {
         }
         out.push_back(0x80);
         out.push_back(0);
-        append_be16(out, static_cast<std::uint32_t>(run - 1));
+        put_be16(out, static_cast<std::uint32_t>(run - 1));
         row += run;
       }
     }
@@ -500,8 +486,8 @@ Bytes pack_heatseeker(const Bytes& module) {
   return out;
 }
 
-Bytes pack_titanics_player(const Bytes& module) {
-  const PlainSong song = read_plain_song(module);
+Bytes pack_titanics_player(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   std::vector<std::uint8_t> played;
   for (std::size_t position = 0; position < song.header.song_length; ++position) {
     if (std::find(played.begin(), played.end(), song.header.orders[position]) == played.end()) {
@@ -539,18 +525,18 @@ Bytes pack_titanics_player(const Bytes& module) {
   std::uint32_t sample_at = static_cast<std::uint32_t>(patterns_at + patterns.size());
   for (std::size_t i = 0; i < 15; ++i) {
     const SampleHeader& sample = song.header.samples[i];
-    append_be32(out, sample.length == 0 ? 0 : sample_at);
-    append_be16(out, sample.length / 2);
+    put_be32(out, sample.length == 0 ? 0 : sample_at);
+    put_be16(out, sample.length / 2);
     out.push_back(0);
     out.push_back(sample.volume);
-    append_be16(out, sample.loop_start / 2);
-    append_be16(out, sample.loop_length / 2);
+    put_be16(out, sample.loop_start / 2);
+    put_be16(out, sample.loop_length / 2);
     sample_at += sample.length;
   }
   for (std::size_t position = 0; position < song.header.song_length; ++position) {
-    append_be16(out, address_of[song.header.orders[position]]);
+    put_be16(out, address_of[song.header.orders[position]]);
   }
-  append_be16(out, 0xFFFF);
+  put_be16(out, 0xFFFF);
   append(out, patterns.begin(), patterns.end());
   Bytes samples(song.sample_data.begin(),
                 song.sample_data.begin() +
@@ -559,13 +545,13 @@ Bytes pack_titanics_player(const Bytes& module) {
   return out;
 }
 
-Bytes pack_module_protector(const Bytes& module, bool marked) {
-  const PlainSong song = read_stored_song(module);
+Bytes pack_module_protector(std::span<const std::uint8_t> module, bool marked) {
+  const ModuleParts song = take_apart(module);
   Bytes out;
   if (marked) {
     append_text(out, "TRK1");
   }
-  append_packed_samples(out, song.header);
+  put_packed_samples(out, song.header);
   out.push_back(song.header.song_length);
   out.push_back(song.header.restart);
   append(out, song.header.orders.begin(), song.header.orders.end());
@@ -575,8 +561,8 @@ Bytes pack_module_protector(const Bytes& module, bool marked) {
   return out;
 }
 
-Bytes pack_fc_m_packer(const Bytes& module) {
-  const PlainSong song = read_plain_song(module);
+Bytes pack_fc_m_packer(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
   Bytes out;
   append_text(out, "FC-M");
   out.push_back(1);
@@ -584,7 +570,7 @@ Bytes pack_fc_m_packer(const Bytes& module) {
   append_text(out, "NAME");
   append(out, module.begin(), module.begin() + static_cast<std::ptrdiff_t>(kTitleSize));
   append_text(out, "INST");
-  append_packed_samples(out, song.header);
+  put_packed_samples(out, song.header);
   append_text(out, "LONG");
   out.push_back(song.header.song_length);
   out.push_back(song.header.restart);
@@ -597,5 +583,46 @@ Bytes pack_fc_m_packer(const Bytes& module) {
   append_samples(out, song);
   return out;
 }
+
+}  // namespace qvl::build
+
+namespace qvl::build {
+namespace {
+
+template <UnicMark mark>
+Bytes unic(std::span<const std::uint8_t> module) {
+  return pack_unic_tracker(module, mark);
+}
+
+template <bool marked>
+Bytes protector(std::span<const std::uint8_t> module) {
+  return pack_module_protector(module, marked);
+}
+
+constexpr NamedModulePacker kTrackerLayouts[] = {
+    {"unic-mk", unic<UnicMark::protracker>},
+    {"unic-mark", unic<UnicMark::unic>},
+    {"unic-zeros", unic<UnicMark::zeros>},
+    {"unic-unmarked", unic<UnicMark::none>},
+    {"unic-2", pack_unic_tracker_2},
+    {"images-music-system", pack_images_music_system},
+    {"soundtracker-26", pack_soundtracker_26},
+    {"ice-tracker", pack_ice_tracker},
+    {"wanton-packer", pack_wanton_packer},
+    {"eureka-packer", pack_eureka_packer},
+    {"module-protector", protector<true>},
+    {"module-protector-unmarked", protector<false>},
+    {"fc-m-packer", pack_fc_m_packer},
+    {"chiptracker", pack_chiptracker},
+    {"skyt-packer", pack_skyt_packer},
+    {"novotrade-packer", pack_novotrade_packer},
+    {"zen-packer", pack_zen_packer},
+    {"heatseeker", pack_heatseeker},
+    {"titanics-player", pack_titanics_player},
+};
+
+}  // namespace
+
+std::span<const NamedModulePacker> tracker_layouts() { return kTrackerLayouts; }
 
 }  // namespace qvl::build

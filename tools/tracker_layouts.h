@@ -12,7 +12,10 @@
 // finetunes and breaks to row 0 only, UNIC keeps even loop starts only.
 #pragma once
 
+#include <span>
+
 #include "module_packers.h"
+#include "module_parts.h"
 
 namespace qvl::build {
 
@@ -20,23 +23,27 @@ namespace qvl::build {
 // if any.
 enum class UnicMark { protracker, unic, zeros, none };
 
-Bytes pack_unic_tracker(const Bytes& module, UnicMark mark);
-Bytes pack_unic_tracker_2(const Bytes& module);
-Bytes pack_images_music_system(const Bytes& module);
-Bytes pack_soundtracker_26(const Bytes& module);
-Bytes pack_ice_tracker(const Bytes& module);
-Bytes pack_wanton_packer(const Bytes& module);
-Bytes pack_eureka_packer(const Bytes& module);
+Bytes pack_unic_tracker(std::span<const std::uint8_t> module, UnicMark mark);
+Bytes pack_unic_tracker_2(std::span<const std::uint8_t> module);
+Bytes pack_images_music_system(std::span<const std::uint8_t> module);
+Bytes pack_soundtracker_26(std::span<const std::uint8_t> module);
+Bytes pack_ice_tracker(std::span<const std::uint8_t> module);
+Bytes pack_wanton_packer(std::span<const std::uint8_t> module);
+Bytes pack_eureka_packer(std::span<const std::uint8_t> module);
 // With the mark "TRK1" or without it.
-Bytes pack_module_protector(const Bytes& module, bool marked);
-Bytes pack_fc_m_packer(const Bytes& module);
-Bytes pack_chiptracker(const Bytes& module);
-Bytes pack_skyt_packer(const Bytes& module);
+Bytes pack_module_protector(std::span<const std::uint8_t> module, bool marked);
+Bytes pack_fc_m_packer(std::span<const std::uint8_t> module);
+Bytes pack_chiptracker(std::span<const std::uint8_t> module);
+Bytes pack_skyt_packer(std::span<const std::uint8_t> module);
 // Novotrade keeps no finetunes.
-Bytes pack_novotrade_packer(const Bytes& module);
-Bytes pack_zen_packer(const Bytes& module);
-Bytes pack_heatseeker(const Bytes& module);
+Bytes pack_novotrade_packer(std::span<const std::uint8_t> module);
+Bytes pack_zen_packer(std::span<const std::uint8_t> module);
+Bytes pack_heatseeker(std::span<const std::uint8_t> module);
 // Titanics Player keeps samples 1 to 15 only, without finetunes.
-Bytes pack_titanics_player(const Bytes& module);
+Bytes pack_titanics_player(std::span<const std::uint8_t> module);
+
+// The layouts above (UNIC under each mark, Module Protector with and
+// without its own) by a short name, for the tools that use each in turn.
+std::span<const NamedModulePacker> tracker_layouts();
 
 }  // namespace qvl::build

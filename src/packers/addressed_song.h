@@ -18,7 +18,7 @@ namespace qvl {
 // fills one pattern's 1024 bytes and says false when it does not read.
 template <typename Address, typename ReadPattern>
 bool rebuild_addressed_patterns(std::span<const Address> positions, ReadPattern read_pattern,
-                                RebuiltModule& module) {
+                                RebuiltSong& module) {
   const std::vector<Address> patterns = number_patterns(positions, module.header);
   module.patterns.assign(patterns.size() * kPatternSize, 0);
   for (std::size_t pattern = 0; pattern < patterns.size(); ++pattern) {
@@ -31,12 +31,12 @@ bool rebuild_addressed_patterns(std::span<const Address> positions, ReadPattern 
 
 // Each sample's bytes from its address (its length as the header has it),
 // one after another. False when one lies outside the file.
-inline bool copy_addressed_samples(PackedBytes file, std::span<const std::uint32_t> addresses,
-                                   RebuiltModule& module) {
+inline bool copy_addressed_samples(std::span<const std::uint8_t> file, std::span<const std::uint32_t> addresses,
+                                   RebuiltSong& module) {
   module.sample_data.clear();
   for (std::size_t i = 0; i < addresses.size() && i < kSampleCount; ++i) {
     const std::uint32_t length = module.header.samples[i].length;
-    if (!holds(file, addresses[i], length)) {
+    if (!packed::has_bytes(file, addresses[i], length)) {
       return false;
     }
     const auto from = file.begin() + addresses[i];

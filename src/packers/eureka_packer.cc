@@ -36,7 +36,7 @@ bool read_song(std::span<const std::uint8_t> front, EurekaSong& song) {
   }
   song = EurekaSong{};
   decode_module_front(front, song.header);
-  song.samples_at = decode_be32(front.data() + kSignatureOffset);
+  song.samples_at = packed::be32(front, kSignatureOffset);
   if (!is_plausible_order_table(song.header, kLongestSong, kOrderCount) ||
       !has_sample_data(song.header)) {
     return false;
@@ -48,7 +48,7 @@ bool read_song(std::span<const std::uint8_t> front, EurekaSong& song) {
   }
   song.pattern_count = find_highest_stored_pattern(song.header.orders) + 1U;
   song.tracks_at = kTrackTableAt + song.pattern_count * kChannelCount * kTrackAddressSize;
-  return song.samples_at >= song.tracks_at && holds(front, kTrackTableAt, song.tracks_at -
+  return song.samples_at >= song.tracks_at && packed::has_bytes(front, kTrackTableAt, song.tracks_at -
                                                                              kTrackTableAt);
 }
 
@@ -141,7 +141,7 @@ bool is_eureka_packer(std::span<const std::uint8_t> front, std::uint64_t file_si
 
 bool rebuild_eureka_packer(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
   EurekaSong song;
-  RebuiltModule rebuilt;
+  RebuiltSong rebuilt;
   if (!read_song(file, song) || !rebuild_patterns(file, song, rebuilt.patterns)) {
     return false;
   }

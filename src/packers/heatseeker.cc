@@ -47,7 +47,7 @@ bool read_track(std::span<const std::uint8_t> bytes, std::size_t& at,
                 const std::vector<std::size_t>& track_at, bool allow_reference,
                 std::uint8_t* pattern, std::size_t channel, bool& squeezed) {
   for (std::size_t row = 0; row < kRowCount;) {
-    if (!holds(bytes, at, kItemSize)) {
+    if (!packed::has_bytes(bytes, at, kItemSize)) {
       return false;
     }
     const std::uint8_t* item = bytes.data() + at;
@@ -111,7 +111,7 @@ bool is_heatseeker(std::span<const std::uint8_t> front, std::uint64_t file_size)
 }
 
 bool rebuild_heatseeker(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
-  RebuiltModule rebuilt;
+  RebuiltSong rebuilt;
   std::size_t samples_at = 0;
   if (!read_header(file, rebuilt.header) ||
       !read_patterns(file, rebuilt.header, rebuilt.patterns, samples_at) ||

@@ -55,13 +55,13 @@ bool is_hornet_packer(std::span<const std::uint8_t> front, std::uint64_t /*file_
 }
 
 bool rebuild_hornet_packer(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& bytes) {
-  RebuiltModule module;
+  RebuiltSong module;
   if (!read_header(file, module.header)) {
     return false;
   }
   // Every pattern the order table names is stored, played or not.
   const std::size_t pattern_count = find_highest_stored_pattern(module.header.orders) + 1U;
-  if (!holds(file, kSourceHeaderSize, pattern_count * kPatternSize)) {
+  if (!packed::has_bytes(file, kSourceHeaderSize, pattern_count * kPatternSize)) {
     return false;
   }
   module.patterns.resize(pattern_count * kPatternSize);

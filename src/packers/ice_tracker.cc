@@ -107,10 +107,10 @@ bool is_ice_tracker(std::span<const std::uint8_t> front, std::uint64_t /*file_si
 
 bool rebuild_track_tracker(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
   TrackSong song;
-  if (!read_song(file, song) || !holds(file, kTracksAt, song.track_count * kTrackSize)) {
+  if (!read_song(file, song) || !packed::has_bytes(file, kTracksAt, song.track_count * kTrackSize)) {
     return false;
   }
-  RebuiltModule rebuilt;
+  RebuiltSong rebuilt;
   rebuilt.header = song.header;
   const auto cell_at = [&](std::uint8_t track, std::size_t row, std::uint8_t* out) {
     std::memcpy(out, file.data() + kTracksAt + track * kTrackSize + row * kCellSize, kCellSize);

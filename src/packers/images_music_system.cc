@@ -23,7 +23,7 @@ bool read_song(std::span<const std::uint8_t> front, ImsSong& song) {
   }
   song = ImsSong{};
   decode_module_front(front, song.header);
-  song.samples_at = decode_be32(front.data() + kSignatureOffset);
+  song.samples_at = packed::be32(front, kSignatureOffset);
   if (song.samples_at < kSourceHeaderSize + kThreeBytePatternSize ||
       (song.samples_at - kSourceHeaderSize) % kThreeBytePatternSize != 0) {
     return false;

@@ -121,10 +121,10 @@ bool is_kefrens_sound_machine(std::span<const std::uint8_t> front, std::uint64_t
 bool rebuild_kefrens_sound_machine(std::span<const std::uint8_t> file,
                                    std::vector<std::uint8_t>& bytes) {
   KefrensSong song;
-  if (!read_song(file, song) || !holds(file, kTracksAt, song.track_count * kTrackSize)) {
+  if (!read_song(file, song) || !packed::has_bytes(file, kTracksAt, song.track_count * kTrackSize)) {
     return false;
   }
-  RebuiltModule module;
+  RebuiltSong module;
   module.header = song.header;
   const auto cell_at = [&](std::uint8_t track, std::size_t row, std::uint8_t* cell) {
     const std::uint8_t* stored = file.data() + kTracksAt + track * kTrackSize + row * kTrackCellSize;

@@ -30,7 +30,7 @@ std::uint64_t song_end(const StoredSong& song) {
 
 // The 31 records at bytes[at], or false when one holds what none can.
 bool read_records(std::span<const std::uint8_t> bytes, std::size_t at, SourceHeader& header) {
-  if (!holds(bytes, at, kRecordsSize)) {
+  if (!packed::has_bytes(bytes, at, kRecordsSize)) {
     return false;
   }
   for (std::size_t i = 0; i < kSampleCount; ++i) {
@@ -61,7 +61,7 @@ bool read_protector_song(std::span<const std::uint8_t> front, std::uint64_t file
   song = StoredSong{};
   const std::size_t length_at = records_at + kRecordsSize;
   const std::size_t orders_at = length_at + 2;
-  if (!holds(front, length_at, 2 + kOrderCount + kZeroLongSize) ||
+  if (!packed::has_bytes(front, length_at, 2 + kOrderCount + kZeroLongSize) ||
       !read_records(front, records_at, song.header)) {
     return false;
   }
@@ -94,11 +94,11 @@ bool has_trk1(std::span<const std::uint8_t> front) {
 bool rebuild_song(std::span<const std::uint8_t> file, const StoredSong& song,
                   std::uint64_t samples_at, std::vector<std::uint8_t>& module) {
   const std::size_t size = song.pattern_count * kPatternSize;
-  if (!holds(file, song.patterns_at, size) ||
+  if (!packed::has_bytes(file, song.patterns_at, size) ||
       !are_plausible_cells(file, song.patterns_at, song.pattern_count)) {
     return false;
   }
-  RebuiltModule rebuilt;
+  RebuiltSong rebuilt;
   rebuilt.header = song.header;
   const auto from = file.begin() + static_cast<std::ptrdiff_t>(song.patterns_at);
   rebuilt.patterns.assign(from, from + static_cast<std::ptrdiff_t>(size));
@@ -130,7 +130,7 @@ bool read_fcm_song(std::span<const std::uint8_t> front, StoredSong& song) {
   song.header.song_length = front[kFcmLengthAt];
   song.header.restart = front[kFcmLengthAt + 1];
   if (song.header.song_length == 0 || song.header.song_length > kOrderCount ||
-      !holds(front, kFcmOrdersAt, song.header.song_length + kChunkNameSize)) {
+      !packed::has_bytes(front, kFcmOrdersAt, song.header.song_length + kChunkNameSize)) {
     return false;
   }
   std::copy_n(front.begin() + static_cast<std::ptrdiff_t>(kFcmOrdersAt), song.header.song_length,

@@ -41,8 +41,8 @@ bool read_song(std::span<const std::uint8_t> front, NoiseRunnerSong& song) {
   song = NoiseRunnerSong{};
   for (std::size_t i = 0; i < kSampleCount; ++i) {
     const std::uint8_t* record = front.data() + i * kRecordSize;
-    const std::uint32_t address = decode_be32(record + 2);
-    const std::uint32_t loop_address = decode_be32(record + 8);
+    const std::uint32_t address = packed::be32(front, i * kRecordSize + 2);
+    const std::uint32_t loop_address = packed::be32(front, i * kRecordSize + 8);
     const unsigned finetune = finetune_of(decode_be16(record + 14));
     SampleHeader& sample = song.header.samples[i];
     sample.volume = record[1];
@@ -116,10 +116,10 @@ bool is_noiserunner(std::span<const std::uint8_t> front, std::uint64_t /*file_si
 bool rebuild_noiserunner(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& bytes) {
   NoiseRunnerSong song;
   if (!read_song(file, song) ||
-      !holds(file, kSourceHeaderSize, song.pattern_count * kPatternSize)) {
+      !packed::has_bytes(file, kSourceHeaderSize, song.pattern_count * kPatternSize)) {
     return false;
   }
-  RebuiltModule module;
+  RebuiltSong module;
   module.header = song.header;
   module.patterns.resize(song.pattern_count * kPatternSize);
   for (std::size_t at = 0; at < module.patterns.size(); at += kCellSize) {

@@ -32,7 +32,7 @@ struct NovotradeSong {
 };
 
 bool has_tag(std::span<const std::uint8_t> bytes, std::size_t at, const std::uint8_t (&tag)[4]) {
-  return holds(bytes, at, kTagSize) && std::memcmp(bytes.data() + at, tag, kTagSize) == 0;
+  return packed::has_bytes(bytes, at, kTagSize) && std::memcmp(bytes.data() + at, tag, kTagSize) == 0;
 }
 
 // The chunks' tags where the header says they are.
@@ -135,7 +135,7 @@ bool rebuild_novotrade_packer(std::span<const std::uint8_t> file,
   if (!read_song(file, song) || !has_tag(file, song.samples_at - kTagSize, kSamp)) {
     return false;
   }
-  RebuiltModule rebuilt;
+  RebuiltSong rebuilt;
   rebuilt.header = song.header;
   const std::size_t stored = find_highest_stored_pattern(song.header.orders) + 1U;
   rebuilt.patterns.assign(stored * kPatternSize, 0);

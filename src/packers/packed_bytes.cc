@@ -20,9 +20,9 @@ bool is_plausible_sample(const SampleHeader& sample) {
          sample.loop_start <= sample.length;
 }
 
-bool copy_sample_data(PackedBytes file, std::uint64_t offset, RebuiltModule& module) {
+bool copy_sample_data(std::span<const std::uint8_t> file, std::uint64_t offset, RebuiltSong& module) {
   const std::uint64_t size = total_sample_length(module.header);
-  if (!holds(file, offset, size)) {
+  if (!packed::has_bytes(file, offset, size)) {
     return false;
   }
   const auto from = file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));

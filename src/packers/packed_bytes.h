@@ -1,31 +1,19 @@
-// Reading the bytes of a packed song, in which every count, offset and
-// length comes from the file itself: each is checked against the bytes
-// there are before it is used, so that a damaged or cut file is refused
-// rather than read past its end. Also the pieces that several packers'
-// layouts share: the 8-byte sample record that replaced ProTracker's
-// 30-byte one, and the sample data copied behind the patterns.
+// Pieces that the layouts of ProPacker, Promizer, Pha Packer, NoiseRunner,
+// Hornet Packer and Kefrens Sound Machine share beside packed_fields.h's:
+// the 8-byte sample record that replaced ProTracker's 30-byte one, what a
+// sample's fields may hold, and the sample data copied behind the
+// patterns, checked against the bytes there are.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "packers/packed_fields.h"
 #include "packers/rebuilt_module.h"
 #include "protracker/header.h"
 
 namespace qvl {
-
-using PackedBytes = std::span<const std::uint8_t>;
-
-// Whether bytes [offset, offset + size) lie inside bytes.
-constexpr bool holds(PackedBytes bytes, std::uint64_t offset, std::uint64_t size) {
-  return offset <= bytes.size() && size <= bytes.size() - offset;
-}
-
-inline std::uint32_t decode_be32(const std::uint8_t* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-         (std::uint32_t{bytes[2]} << 8) | bytes[3];
-}
 
 // The sample record that ProTracker's 30-byte one shrinks to without its
 // name: length, finetune, volume, loop start and loop length, the three
@@ -43,6 +31,6 @@ bool is_plausible_sample(const SampleHeader& sample);
 
 // Copies the samples' bytes, which lie one after another from offset on,
 // behind the patterns of module. False when the file ends before them.
-bool copy_sample_data(PackedBytes file, std::uint64_t offset, RebuiltModule& module);
+bool copy_sample_data(std::span<const std::uint8_t> file, std::uint64_t offset, RebuiltSong& module);
 
 }  // namespace qvl

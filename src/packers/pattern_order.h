@@ -52,7 +52,7 @@ using TrackSet = std::array<std::uint8_t, kChannelCount>;
 // or outside the file.
 template <typename CellAt>
 bool rebuild_track_patterns(std::span<const TrackSet> positions, CellAt cell_at,
-                            RebuiltModule& module) {
+                            RebuiltSong& module) {
   const std::vector<TrackSet> patterns = number_patterns(positions, module.header);
   module.patterns.assign(patterns.size() * kPatternSize, 0);
   for (std::size_t pattern = 0; pattern < patterns.size(); ++pattern) {

@@ -42,7 +42,7 @@ bool read_song(std::span<const std::uint8_t> front, std::uint64_t file_size, Pha
     const std::uint8_t stored_finetune = record[13];
     sample.finetune =
         stored_finetune == 0 ? 0 : static_cast<std::uint8_t>(stored_finetune + kFinetuneBias);
-    const std::uint32_t address = decode_be32(record + 8);
+    const std::uint32_t address = packed::be32(front, i * kRecordSize + 8);
     if (!is_plausible_sample(sample) || address < kSamplesAt || address > file_size ||
         (i == 0 && address != kSamplesAt)) {
       return false;
@@ -53,7 +53,7 @@ bool read_song(std::span<const std::uint8_t> front, std::uint64_t file_size, Pha
     return false;
   }
   for (std::size_t position = 0; position < kOrderCount; ++position) {
-    song.addresses[position] = decode_be32(front.data() + kAddressesAt + position * 4);
+    song.addresses[position] = packed::be32(front, kAddressesAt + position * 4);
     if (song.addresses[position] < song.patterns_at || song.addresses[position] >= file_size) {
       return false;
     }
@@ -73,14 +73,14 @@ class CellReader {
   // The next cell of channel; false when the data ends or is no cell.
   bool next(std::size_t channel, std::uint8_t* cell) {
     while (at_ < file_.size() && file_[at_] == kRunMark) {
-      if (!holds(file_, at_, 2)) {
+      if (!packed::has_bytes(file_, at_, 2)) {
         return false;
       }
       repeats_[last_channel_] = kRunMark - file_[at_ + 1];
       at_ += 2;
     }
     if (repeats_[channel] == 0) {
-      if (!holds(file_, at_, kCellSize)) {
+      if (!packed::has_bytes(file_, at_, kCellSize)) {
         return false;
       }
       std::memcpy(last_[channel].data(), file_.data() + at_, kCellSize);
@@ -127,7 +127,7 @@ bool rebuild_pha_packer(std::span<const std::uint8_t> file, std::vector<std::uin
   while (length > 1 && song.addresses[length - 1] == lowest) {
     --length;
   }
-  RebuiltModule module;
+  RebuiltSong module;
   const std::vector<std::uint32_t> patterns = number_patterns(
       std::span<const std::uint32_t>(song.addresses.data(), length), song.header);
   module.header = song.header;

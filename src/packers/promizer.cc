@@ -48,7 +48,7 @@ struct PromizerSong {
   std::vector<std::uint32_t> positions;  // each position's pattern offset
   std::size_t patterns_at = 0;
   std::uint64_t pattern_bytes = 0;
-  std::size_t cells_at = 0;  // the table of cells
+  std::uint64_t cells_at = 0;  // the table of cells, behind the pattern data
   std::uint64_t cell_count = 0;
   std::uint64_t samples_at = 0;
 };
@@ -80,18 +80,17 @@ bool read_song(std::span<const std::uint8_t> front, const Version& version, Prom
   const unsigned length_field = decode_be16(front.data() + base + kSongLengthField);
   const unsigned length = length_field / 4;
   song.patterns_at = base + kPatternDataField;
-  song.pattern_bytes = decode_be32(front.data() + base + kPatternSizeField);
+  song.pattern_bytes = packed::be32(front, base + kPatternSizeField);
   const std::uint64_t cells_at = song.patterns_at + song.pattern_bytes;
-  song.samples_at = base + 4 + std::uint64_t{decode_be32(front.data() + base)};
+  song.samples_at = base + 4 + std::uint64_t{packed::be32(front, base)};
   if (length_field % 4 != 0 || length == 0 || length > kOrderCount ||
-      song.pattern_bytes % kRowSize != 0 || song.samples_at < cells_at ||
-      (song.samples_at - cells_at) % kCellSize != 0) {
+      song.pattern_bytes % 2 != 0 || song.samples_at < cells_at) {
     return false;
   }
-  song.cells_at = static_cast<std::size_t>(cells_at);
+  song.cells_at = cells_at;
   song.cell_count = (song.samples_at - cells_at) / kCellSize;
   for (std::size_t position = 0; position < length; ++position) {
-    const std::uint32_t offset = decode_be32(front.data() + base + kAddressesField + position * 4);
+    const std::uint32_t offset = packed::be32(front, base + kAddressesField + position * 4);
     if (version.offsets && (offset % kRowSize != 0 || offset >= song.pattern_bytes)) {
       return false;
     }
@@ -112,11 +111,13 @@ std::uint16_t untuned_period(std::uint16_t period, std::uint8_t finetune) {
 bool rebuild(std::span<const std::uint8_t> file, const Version& version,
              std::vector<std::uint8_t>& bytes) {
   PromizerSong song;
+  // The pattern data lies in the file when the table behind it does.
   if (!read_song(file, version, song) ||
-      !holds(file, song.cells_at, song.cell_count * kCellSize)) {
+      !packed::has_bytes(file, song.cells_at, song.cell_count * kCellSize)) {
     return false;
   }
-  RebuiltModule module;
+  const std::uint8_t* cells = file.data() + static_cast<std::size_t>(song.cells_at);
+  RebuiltSong module;
   const std::vector<std::uint32_t> patterns =
       number_patterns(std::span<const std::uint32_t>(song.positions), song.header);
   module.header = song.header;
@@ -147,7 +148,7 @@ bool rebuild(std::span<const std::uint8_t> file, const Version& version,
           return false;
         }
         std::uint8_t* cell = module.patterns.data() + cell_offset(pattern, row, channel);
-        std::memcpy(cell, file.data() + song.cells_at + number * kCellSize, kCellSize);
+        std::memcpy(cell, cells + number * kCellSize, kCellSize);
         const std::uint8_t sample = cell_sample(cell);
         if (sample != 0) {
           sample_of_channel[channel] = sample;

@@ -88,7 +88,7 @@ std::size_t index_words_end(const ProPackerSong& song) {
 bool read_cell_table(std::span<const std::uint8_t> front, std::uint64_t file_size,
                      const ProPackerSong& song, unsigned index_unit, CellTable& table) {
   const std::size_t words_end = index_words_end(song);
-  if (!holds(front, words_end, 4) || words_end + 4 > file_size) {
+  if (!packed::has_bytes(front, words_end, 4) || words_end + 4 > file_size) {
     return false;
   }
   unsigned highest = 0;
@@ -99,7 +99,7 @@ bool read_cell_table(std::span<const std::uint8_t> front, std::uint64_t file_siz
     }
     highest = std::max(highest, index / index_unit);
   }
-  table.table_size = decode_be32(front.data() + words_end);
+  table.table_size = packed::be32(front, words_end);
   table.table_at = words_end + 4;
   table.index_unit = index_unit;
   return table.table_size == (highest + 1U) * kCellSize;
@@ -122,10 +122,10 @@ bool rebuild_indexed_propacker(std::span<const std::uint8_t> file, unsigned inde
   ProPackerSong song;
   CellTable table;
   if (!read_song(file, song) || !read_cell_table(file, file.size(), song, index_unit, table) ||
-      !holds(file, table.table_at, table.table_size)) {
+      !packed::has_bytes(file, table.table_at, table.table_size)) {
     return false;
   }
-  RebuiltModule module;
+  RebuiltSong module;
   module.header = song.header;
   const auto cell_at = [&](std::uint8_t track, std::size_t row, std::uint8_t* cell) {
     const std::size_t word_at = kTracksAt + track * kIndexTrackSize + row * 2;
@@ -162,10 +162,10 @@ bool rebuild_propacker_10(std::span<const std::uint8_t> file, std::vector<std::u
     return false;
   }
   const std::size_t tracks_end = kTracksAt + song.track_count * kPlainTrackSize;
-  if (!holds(file, kTracksAt, tracks_end - kTracksAt)) {
+  if (!packed::has_bytes(file, kTracksAt, tracks_end - kTracksAt)) {
     return false;
   }
-  RebuiltModule module;
+  RebuiltSong module;
   module.header = song.header;
   const auto cell_at = [&](std::uint8_t track, std::size_t row, std::uint8_t* cell) {
     std::memcpy(cell, file.data() + kTracksAt + track * kPlainTrackSize + row * kCellSize,

@@ -6,7 +6,7 @@
 
 namespace qvl {
 
-std::vector<std::uint8_t> assemble_module(const RebuiltModule& module) {
+std::vector<std::uint8_t> assemble_module(const RebuiltSong& module) {
   SourceHeader header = module.header;
   header.signature = {'M', '.', 'K', '.'};
   std::vector<std::uint8_t> bytes(kSourceHeaderSize);

@@ -1,7 +1,9 @@
 // The ProTracker module that a packed song is rebuilt into: its header,
 // its patterns and its sample data, assembled into the bytes of a plain
 // 31-sample, 4-channel module. Every format's rebuild fills one of these,
-// so the module's layout is written once.
+// so the module's layout is written once. (Not qvl2mod's RebuiltModule of
+// convert/qvl_to_mod.h: one name for two records would break the one
+// definition rule in any program that links both.)
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,7 @@
 
 namespace qvl {
 
-struct RebuiltModule {
+struct RebuiltSong {
   // Title, samples (lengths in bytes), song length, restart byte and order
   // table; the signature is written as "M.K." whatever this holds.
   SourceHeader header;
@@ -21,6 +23,6 @@ struct RebuiltModule {
   std::vector<std::uint8_t> sample_data;
 };
 
-std::vector<std::uint8_t> assemble_module(const RebuiltModule& module);
+std::vector<std::uint8_t> assemble_module(const RebuiltSong& module);
 
 }  // namespace qvl

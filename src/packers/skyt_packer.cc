@@ -48,7 +48,7 @@ bool read_song(std::span<const std::uint8_t> front, SkytSong& song) {
   const std::size_t length = front[kLengthAt] + 1U;
   song.header.restart = kNoRestart;
   song.tracks_at = kPositionsAt + length * kChannelCount * 2 + 1;
-  if (length > kOrderCount || !holds(front, kPositionsAt, song.tracks_at - kPositionsAt) ||
+  if (length > kOrderCount || !packed::has_bytes(front, kPositionsAt, song.tracks_at - kPositionsAt) ||
       total_sample_length(song.header) <= 2) {
     return false;
   }
@@ -86,10 +86,10 @@ bool is_skyt_packer(std::span<const std::uint8_t> front, std::uint64_t /*file_si
 
 bool rebuild_skyt_packer(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
   SkytSong song;
-  if (!read_song(file, song) || !holds(file, song.tracks_at, song.highest_track * kTrackSize)) {
+  if (!read_song(file, song) || !packed::has_bytes(file, song.tracks_at, song.highest_track * kTrackSize)) {
     return false;
   }
-  RebuiltModule rebuilt;
+  RebuiltSong rebuilt;
   rebuilt.header = song.header;
   const auto cell_at = [&](std::uint8_t track, std::size_t row, std::uint8_t* out) {
     return track == 0 ||

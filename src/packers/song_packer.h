@@ -9,9 +9,8 @@
 //
 // Most are tried only after the recognition step has ruled out a plain
 // module, so plain modules never pay for them; a layout under a mark of
-// its own is tried with the other formats' marks, before the evidence for
-// a plain module could take it, and one under ProTracker's own mark before
-// that mark is believed.
+// its own is tried before the evidence for a plain module could take it,
+// and one under ProTracker's own mark before that mark is believed.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +30,11 @@ inline constexpr std::size_t kLargestPackedSongSize = kLargestModuleSize;
 // What a layout is known by, and so where the recognition step tries it.
 enum class PackerMark {
   none,        // its structure alone: tried once a plain module is ruled out
-  own,         // a mark of its own (a signature, a replay routine)
+  // a tag of its own that decides, as a format's mark does ("SNT." where a
+  // module's signature stands, "MEXX" at the start, a replay routine):
+  // tried before the evidence that would read it as a plain module with
+  // an unknown signature
+  own,
   protracker,  // ProTracker's "M.K.", over records and cells of its own
 };
 
@@ -46,6 +49,7 @@ struct SongPacker {
   // (the plain 31-sample, 4-channel layout). False when the file is
   // damaged or cut: an offset, count or length points outside it.
   bool (*rebuild)(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module);
+  // Where the recognition step tries it.
   PackerMark mark = PackerMark::none;
 };
 

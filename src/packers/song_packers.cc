@@ -8,15 +8,18 @@
 #include "packers/images_music_system.h"
 #include "packers/kefrens_sound_machine.h"
 #include "packers/module_protector.h"
+#include "packers/noisepacker.h"
 #include "packers/noiserunner.h"
 #include "packers/novotrade_packer.h"
 #include "packers/pha_packer.h"
 #include "packers/promizer.h"
 #include "packers/propacker.h"
+#include "packers/prorunner.h"
 #include "packers/skyt_packer.h"
 #include "packers/the_player.h"
 #include "packers/the_player_4.h"
 #include "packers/titanics_player.h"
+#include "packers/tracker_packer.h"
 #include "packers/unic_tracker.h"
 #include "packers/wanton_packer.h"
 #include "packers/zen_packer.h"
@@ -25,9 +28,11 @@ namespace qvl {
 namespace {
 
 // One row a format, in the order they are tried. Each format's header
-// declares its two functions.
+// declares its two functions. Formats with a tag of their own come first
+// (Tracker Packer 2's tag begins with version 1's), then those without, as
+// another player tries them: NoisePacker 2 is the stricter reading of
+// version 1.
 constexpr SongPacker kSongPackers[] = {
-    // Marked by a mark of their own.
     {"Hornet Packer", is_hornet_packer, rebuild_hornet_packer, PackerMark::own},
     {"Soundtracker 2.6", is_soundtracker_26, rebuild_track_tracker, PackerMark::own},
     {"Ice Tracker", is_ice_tracker, rebuild_track_tracker, PackerMark::own},
@@ -45,11 +50,20 @@ constexpr SongPacker kSongPackers[] = {
      PackerMark::own},
     {"Eureka Packer", is_eureka_packer, rebuild_eureka_packer, PackerMark::own},
     {"UNIC Tracker", is_unic_tracker, rebuild_unic_tracker, PackerMark::own},
-    // Two letters of a mark, and a list of positions ended by 0xFF.
-    {"Kefrens Sound Machine", is_kefrens_sound_machine, rebuild_kefrens_sound_machine},
     // Marked by the replay routine the song is saved with.
     {"Promizer 1.8a", is_promizer_18a, rebuild_promizer_18a, PackerMark::own},
     {"Promizer 1.0c", is_promizer_10c, rebuild_promizer_10c, PackerMark::own},
+    {"ProRunner 1", matches_prorunner1, rebuild_prorunner1, PackerMark::own},
+    {"ProRunner 2", matches_prorunner2, rebuild_prorunner2, PackerMark::own},
+    {"Tracker Packer 3", matches_tracker_packer3, rebuild_tracker_packer3, PackerMark::own},
+    {"Tracker Packer 2", matches_tracker_packer2, rebuild_tracker_packer2, PackerMark::own},
+    {"Tracker Packer 1", matches_tracker_packer1, rebuild_tracker_packer1, PackerMark::own},
+    // Each told by its mark alone.
+    {"The Player 4.0A", is_the_player_40a, rebuild_the_player_4, PackerMark::own},
+    {"The Player 4.0B", is_the_player_40b, rebuild_the_player_4, PackerMark::own},
+    {"The Player 4.1A", is_the_player_41a, rebuild_the_player_4, PackerMark::own},
+    // Two letters of a mark, and a list of positions ended by 0xFF.
+    {"Kefrens Sound Machine", is_kefrens_sound_machine, rebuild_kefrens_sound_machine},
     // Samples at 960, the first one's offset saying so, and every
     // position's pattern behind them.
     {"Pha Packer", is_pha_packer, rebuild_pha_packer},
@@ -61,15 +75,14 @@ constexpr SongPacker kSongPackers[] = {
     // ProPacker's records and song length, then an order table and plain
     // patterns, as long as the file.
     {"Module Protector", is_unmarked_module_protector, rebuild_module_protector},
-    // Tried as another player reads them: 5.0A's order list holds even
-    // numbers only, and each version's tracks read as no other's.
+    // 5.0A's order list holds even numbers only, and each version's tracks
+    // read as no other's.
     {"The Player 5.0A", is_the_player_50a, rebuild_the_player_50a},
     {"The Player 6.0A", is_the_player_60a, rebuild_the_player_60a},
     {"The Player 6.1A", is_the_player_61a, rebuild_the_player_61a},
-    // Each told by its mark alone.
-    {"The Player 4.0A", is_the_player_40a, rebuild_the_player_4},
-    {"The Player 4.0B", is_the_player_40b, rebuild_the_player_4},
-    {"The Player 4.1A", is_the_player_41a, rebuild_the_player_4},
+    {"NoisePacker 2", matches_noisepacker2, rebuild_noisepacker2},
+    {"NoisePacker 1", matches_noisepacker1, rebuild_noisepacker1},
+    {"NoisePacker 3", matches_noisepacker3, rebuild_noisepacker3},
     // The list of positions' addresses that the first longword names, and
     // the sample records' addresses behind it.
     {"Zen Packer", is_zen_packer, rebuild_zen_packer},
@@ -89,12 +102,6 @@ constexpr SongPacker kSongPackers[] = {
      PackerMark::protracker},
 };
 
-}  // namespace
-
-std::span<const SongPacker> song_packers() { return kSongPackers; }
-
-namespace {
-
 template <typename Wanted>
 const SongPacker* find_among(std::span<const std::uint8_t> front, std::uint64_t file_size,
                              Wanted wanted) {
@@ -110,6 +117,8 @@ const SongPacker* find_among(std::span<const std::uint8_t> front, std::uint64_t 
 }
 
 }  // namespace
+
+std::span<const SongPacker> song_packers() { return kSongPackers; }
 
 const SongPacker* find_song_packer(std::span<const std::uint8_t> front, std::uint64_t file_size) {
   return find_among(front, file_size, [](const SongPacker&) { return true; });

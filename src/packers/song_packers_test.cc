@@ -1,319 +1,218 @@
-#include "packers/song_packer.h"
-
+// The packers' layouts read back: a song written in each layout by the
+// packers in tools/ is named by that layout and rebuilt into a module that
+// plays the same song, and cut or damaged files are refused without
+// reading outside them. That a second player reads the same files as the
+// same songs is checked end to end, with xmp.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "module_builder.h"
 #include "module_packers.h"
+#include "packers/song_packer.h"
+#include "protracker/header.h"
 #include "protracker/periods.h"
-#include "tracker_layouts.h"
 
 namespace qvl {
 namespace {
 
-using build::Bytes;
+using build::encode_cell;
+using build::ModuleSpec;
+using build::Pattern;
+using build::put_cell;
 
-// What a module plays: its samples without names, each played position's
-// pattern and the samples' bytes. Pattern numbers, the title, names and the
-// restart byte are not heard.
-struct PlayedSong {
-  std::vector<std::vector<std::uint32_t>> samples;
-  std::vector<Bytes> positions;
-  Bytes sample_data;
-  bool operator==(const PlayedSong&) const = default;
-};
-
-// Rows behind one holding a position jump or a pattern break are never
-// reached by playing on; cleared when the packer does not store them.
-void clear_behind_breaks(Bytes& pattern) {
-  for (std::size_t row = 0; row < kRowCount; ++row) {
-    bool breaks = false;
-    for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
-      const std::uint8_t effect = pattern[(row * kChannelCount + channel) * kCellSize + 2] & 0x0F;
-      breaks = breaks || effect == 0x0B || effect == 0x0D;
-    }
-    if (breaks) {
-      std::fill(pattern.begin() + static_cast<std::ptrdiff_t>((row + 1) * kChannelCount * kCellSize),
-                pattern.end(), std::uint8_t{0});
-      return;
-    }
+std::vector<std::uint8_t> ramp(std::size_t length, int step) {
+  std::vector<std::uint8_t> data(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    data[i] = static_cast<std::uint8_t>(static_cast<int>(i) * step);
   }
+  return data;
 }
 
-PlayedSong played(const Bytes& module, bool stops_at_breaks) {
-  PlayedSong song;
-  SourceHeader header;
-  decode_source_header(std::span(module).first<kSourceHeaderSize>(), header);
-  // An empty sample is silent whatever else its record says.
-  for (const SampleHeader& sample : header.samples) {
-    song.samples.push_back(sample.length == 0 ? std::vector<std::uint32_t>{}
-                                              : std::vector<std::uint32_t>{
-                                                    sample.length, sample.finetune, sample.volume,
-                                                    sample.loop_start, sample.loop_length});
-  }
-  for (std::size_t position = 0; position < header.song_length; ++position) {
-    const auto at = module.begin() +
-                    static_cast<std::ptrdiff_t>(kSourceHeaderSize + header.orders[position] * kPatternSize);
-    Bytes pattern(at, at + kPatternSize);
-    if (stops_at_breaks) {
-      clear_behind_breaks(pattern);
-    }
-    song.positions.push_back(pattern);
-  }
-  const std::size_t patterns = find_highest_stored_pattern(header.orders) + 1U;
-  song.sample_data.assign(
-      module.begin() + static_cast<std::ptrdiff_t>(kSourceHeaderSize + patterns * kPatternSize),
-      module.end());
-  return song;
-}
-
-// Four samples of different finetunes, patterns played out of order and
-// again, notes on every row of the table, some without a sample number
-// (they play the channel's last), and a pattern break.
-build::ModuleSpec packers_song() {
-  build::ModuleSpec spec;
-  spec.title = "packed";
-  const auto wave = [](std::size_t count, std::uint8_t seed) {
-    Bytes bytes(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      bytes[i] = static_cast<std::uint8_t>(seed * 17 + i * 5);
-    }
-    return bytes;
-  };
-  build::set_sample_data(spec.samples[0], wave(200, 1));
-  build::set_loop(spec.samples[0], 40, 160);
-  spec.samples[0].finetune = 5;
-  build::set_sample_data(spec.samples[1], wave(120, 2));
-  spec.samples[1].finetune = 0x0F;
+// A song that uses what the layouts re-encode: notes across the table,
+// a sample past 16, arpeggios, volume slides both ways, the slides of
+// effects 5 and 6, a pattern break to a row, a position jump, cells that
+// repeat the row before, effects without a note, empty tracks, and a
+// pattern that the order table names but the song never plays. A layout
+// whose player breaks every pattern to the next one's first row plays the
+// song with break_row 0.
+std::vector<std::uint8_t> test_song(std::uint8_t break_row = 0x16) {
+  ModuleSpec spec;
+  spec.title = "packed test song";
+  spec.samples[0].name = "looped";
+  build::set_sample_data(spec.samples[0], ramp(64, 3));
+  build::set_loop(spec.samples[0], 0, 64);
+  spec.samples[1].name = "one shot";
+  build::set_sample_data(spec.samples[1], ramp(100, 5));
+  spec.samples[1].finetune = 3;
   spec.samples[1].volume = 40;
-  build::set_sample_data(spec.samples[2], wave(64, 3));
-  build::set_loop(spec.samples[2], 0, 64);
-  spec.samples[2].finetune = 0x08;
-  build::set_sample_data(spec.samples[4], wave(30, 4));
-  for (unsigned p = 0; p < 3; ++p) {
-    build::Pattern pattern{};
-    for (unsigned row = 0; row < kRowCount; ++row) {
-      for (unsigned channel = 0; channel < kChannelCount; ++channel) {
-        const unsigned n = p * 97 + row * 4 + channel;
-        if (n % 3 == 2) {
-          continue;
-        }
-        const std::uint8_t sample = n % 5 == 0 ? 0 : static_cast<std::uint8_t>(1 + n % 3);
-        const std::uint8_t effect = static_cast<std::uint8_t>((n / 3) % 11);  // 0 to A
-        build::put_cell(pattern, row, channel,
-                        build::encode_cell(PeriodTable[n % kNoteCount], sample, effect,
-                                           static_cast<std::uint8_t>(n % 16)));
-      }
-    }
-    spec.patterns.push_back(pattern);
-  }
-  build::put_cell(spec.patterns[2], 40, 3, build::encode_cell(0, 0, 0x0D, 0));
+  build::set_sample_data(spec.samples[2], ramp(32, 7));
+  build::set_loop(spec.samples[2], 8, 16);
+  build::set_sample_data(spec.samples[16], ramp(50, 11));
+  spec.samples[16].volume = 20;
+
+  Pattern first{};
+  put_cell(first, 0, 0, encode_cell(note_period(1), 1, 0xF, 0x05));
+  put_cell(first, 0, 1, encode_cell(note_period(13), 2, 0x0, 0x37));
+  put_cell(first, 1, 1, encode_cell(note_period(13), 2, 0x0, 0x37));  // the row before again
+  put_cell(first, 2, 1, encode_cell(note_period(13), 2, 0x0, 0x37));
+  put_cell(first, 4, 2, encode_cell(note_period(32), 17, 0xA, 0x40));
+  put_cell(first, 5, 2, encode_cell(0, 0, 0xA, 0x05));  // an effect alone
+  put_cell(first, 8, 0, encode_cell(note_period(36), 3, 0x5, 0x20));
+  put_cell(first, 9, 0, encode_cell(0, 0, 0x6, 0x03));
+  put_cell(first, 12, 1, encode_cell(note_period(25), 0, 0xC, 0x20));  // no sample
+  put_cell(first, 16, 2, encode_cell(0, 17, 0x0, 0x00));               // a sample alone
+  put_cell(first, 20, 0, encode_cell(note_period(7), 1, 0x4, 0x34));
+  put_cell(first, 21, 0, encode_cell(note_period(8), 1, 0x3, 0x08));
+  put_cell(first, 30, 1, encode_cell(note_period(20), 2, 0x1, 0x02));
+  put_cell(first, 31, 1, encode_cell(0, 0, 0x2, 0x02));
+  put_cell(first, 40, 0, encode_cell(note_period(2), 1, 0xE, 0xC3));
+
+  Pattern breaking{};
+  put_cell(breaking, 0, 3, encode_cell(note_period(10), 2, 0x0, 0x00));
+  put_cell(breaking, 16, 0, encode_cell(note_period(30), 1, 0x0, 0x00));
+  put_cell(breaking, 32, 1, encode_cell(note_period(31), 3, 0x9, 0x02));
+  put_cell(breaking, 63, 2, encode_cell(0, 0, 0xD, break_row));
+
+  Pattern jumping{};
+  put_cell(jumping, 16, 0, encode_cell(note_period(12), 17, 0x0, 0x00));
+  put_cell(jumping, 40, 3, encode_cell(note_period(5), 2, 0xC, 0x30));
+  put_cell(jumping, 63, 1, encode_cell(0, 0, 0xB, 0x01));  // back to position 1
+
+  Pattern never_played{};
+  put_cell(never_played, 0, 0, encode_cell(note_period(3), 1, 0x0, 0x00));
+
+  spec.patterns = {first, breaking, jumping, never_played};
   spec.song_length = 5;
-  spec.orders = {2, 0, 1, 2, 0};
-  return spec;
+  spec.orders = {0, 1, 0, 2, 1, 0, 0, 3};
+  return build::build_module(spec);
 }
 
-// The least a song can be: one sample, one note.
-build::ModuleSpec one_note_song() {
-  build::ModuleSpec spec;
-  build::set_sample_data(spec.samples[0], {10, 20, 30, 40});
-  build::Pattern pattern{};
-  build::put_cell(pattern, 0, 0, build::encode_cell(856, 1, 0xC, 0x20));
-  spec.patterns = {pattern};
-  return spec;
-}
-
-// The same song as one Kefrens Sound Machine can hold: no finetunes, loops
-// that run to their samples' ends from behind their first bytes, no pattern
-// break.
-build::ModuleSpec kefrens_song() {
-  build::ModuleSpec spec = packers_song();
-  for (build::ModuleSample& sample : spec.samples) {
-    sample.finetune = 0;
-  }
-  build::set_loop(spec.samples[2], 2, 62);
-  build::put_cell(spec.patterns[2], 40, 3, build::encode_cell(0, 0, 0, 0));
-  return spec;
-}
-
-// The same song without finetunes, which Images Music System lacks.
-build::ModuleSpec no_finetunes_song() {
-  build::ModuleSpec spec = packers_song();
-  for (build::ModuleSample& sample : spec.samples) {
-    sample.finetune = 0;
-  }
-  return spec;
-}
-
-// The same song without effects 5 to 9, which Soundtracker 2.6 and Ice
-// Tracker lack.
-build::ModuleSpec tracker_26_song() {
-  build::ModuleSpec spec = packers_song();
-  for (build::Pattern& pattern : spec.patterns) {
-    for (std::size_t cell = 0; cell < kCellsPerPattern; ++cell) {
-      std::uint8_t* bytes = pattern.data() + cell * kCellSize;
-      if ((bytes[2] & 0x0F) >= 0x5 && (bytes[2] & 0x0F) <= 0x9) {
-        bytes[2] &= 0xF0;
-        bytes[3] = 0;
-      }
-    }
-  }
-  return spec;
-}
-
-template <build::UnicMark mark>
-Bytes pack_unic(const Bytes& module) {
-  return build::pack_unic_tracker(module, mark);
-}
-
-template <bool marked>
-Bytes pack_protector(const Bytes& module) {
-  return build::pack_module_protector(module, marked);
-}
-
-// Promizer 1.0c's pattern addresses are known only to grow as the patterns
-// are stored: the same song with its addresses counted from elsewhere.
-Bytes pack_promizer_10c_addresses_elsewhere(const Bytes& module) {
-  Bytes packed = build::pack_promizer_10c(module);
-  for (std::size_t at = 4452 + 258; at < 4452 + 258 + kOrderCount * 4; at += 4) {
-    build::put_be32(packed, at,
-                    ((std::uint32_t{packed[at]} << 24) | (std::uint32_t{packed[at + 1]} << 16) |
-                     (std::uint32_t{packed[at + 2]} << 8) | packed[at + 3]) +
-                        0x00C0FFEE);
-  }
-  return packed;
-}
-
-struct Format {
-  const char* name;  // as the table of packers names it
-  Bytes (*pack)(const Bytes&);
-  build::ModuleSpec (*song)();  // a song of many kinds of cells that it can hold
-  bool stops_at_breaks;
-};
-
-constexpr Format kFormats[] = {
-    {"ProPacker 1.0", build::pack_propacker_10, packers_song, false},
-    {"ProPacker 2.1", build::pack_propacker_21, packers_song, false},
-    {"ProPacker 3.0", build::pack_propacker_30, packers_song, false},
-    {"Promizer 1.0c", build::pack_promizer_10c, packers_song, true},
-    {"Promizer 1.0c", pack_promizer_10c_addresses_elsewhere, packers_song, true},
-    {"Promizer 1.8a", build::pack_promizer_18a, packers_song, true},
-    {"NoiseRunner", build::pack_noiserunner, packers_song, false},
-    {"Hornet Packer", build::pack_hornet_packer, packers_song, false},
-    {"Pha Packer", build::pack_pha_packer, packers_song, false},
-    {"Kefrens Sound Machine", build::pack_kefrens_sound_machine, kefrens_song, false},
-    {"UNIC Tracker", pack_unic<build::UnicMark::protracker>, packers_song, false},
-    {"UNIC Tracker", pack_unic<build::UnicMark::unic>, packers_song, false},
-    {"UNIC Tracker", pack_unic<build::UnicMark::zeros>, packers_song, false},
-    {"UNIC Tracker", pack_unic<build::UnicMark::none>, packers_song, false},
-    {"UNIC Tracker 2", build::pack_unic_tracker_2, packers_song, false},
-    {"Images Music System", build::pack_images_music_system, no_finetunes_song, false},
-    {"Soundtracker 2.6", build::pack_soundtracker_26, tracker_26_song, false},
-    {"Ice Tracker", build::pack_ice_tracker, tracker_26_song, false},
-    {"Wanton Packer", build::pack_wanton_packer, packers_song, false},
-    {"Eureka Packer", build::pack_eureka_packer, packers_song, false},
-    {"Module Protector", pack_protector<true>, packers_song, false},
-    {"Module Protector", pack_protector<false>, packers_song, false},
-    {"FC-M Packer", build::pack_fc_m_packer, packers_song, false},
-    {"ChipTracker", build::pack_chiptracker, packers_song, false},
-    {"SKYT Packer", build::pack_skyt_packer, packers_song, false},
-    {"Novotrade Packer", build::pack_novotrade_packer, no_finetunes_song, false},
-    {"Zen Packer", build::pack_zen_packer, packers_song, false},
-    {"Heatseeker mc1.0", build::pack_heatseeker, packers_song, false},
-    {"Titanics Player", build::pack_titanics_player, kefrens_song, false},
-};
-
-struct Song {
+struct Layout {
   const char* name;
-  Bytes module;
+  std::vector<std::uint8_t> (*pack)(std::span<const std::uint8_t>);
+  bool keeps_title;
+  bool keeps_sample_names;
+  bool breaks_to_first_row;
 };
 
-std::vector<Song> songs_of(const Format& format) {
-  return {{"one note", build::build_module(one_note_song())},
-          {"many cells", build::build_module(format.song())}};
+const Layout kLayouts[] = {
+    {"ProRunner 1", build::pack_prorunner1, true, true, false},
+    {"ProRunner 2", build::pack_prorunner2, false, false, false},
+    {"NoisePacker 1", build::pack_noisepacker1, false, false, true},
+    {"NoisePacker 2", build::pack_noisepacker2, false, false, true},
+    {"NoisePacker 3", build::pack_noisepacker3, false, false, true},
+    {"Tracker Packer 1", build::pack_tracker_packer1, true, false, false},
+    {"Tracker Packer 2", build::pack_tracker_packer2, true, false, false},
+    {"Tracker Packer 3", build::pack_tracker_packer3, true, false, false},
+};
+
+SourceHeader header_of(const std::vector<std::uint8_t>& module) {
+  SourceHeader header;
+  decode_source_header(std::span<const std::uint8_t, kSourceHeaderSize>(module.data(),
+                                                                         kSourceHeaderSize),
+                       header);
+  return header;
 }
 
-std::vector<Song> plain_songs() {
-  return {{"one note", build::build_module(one_note_song())},
-          {"many cells", build::build_module(packers_song())},
-          {"kefrens", build::build_module(kefrens_song())}};
+std::vector<std::uint8_t> played_pattern(const std::vector<std::uint8_t>& module,
+                                         std::size_t position) {
+  const std::size_t at = kSourceHeaderSize + header_of(module).orders[position] * kPatternSize;
+  return {module.begin() + static_cast<std::ptrdiff_t>(at),
+          module.begin() + static_cast<std::ptrdiff_t>(at + kPatternSize)};
 }
 
-TEST(SongPackers, EachPackedSongIsNamedByItsFormatAndRebuiltToPlayAsItDid) {
-  for (const Format& format : kFormats) {
-    for (const Song& song : songs_of(format)) {
-      SCOPED_TRACE(std::string(format.name) + ", " + song.name);
-      const Bytes packed = format.pack(song.module);
-      const SongPacker* packer = find_song_packer(packed, packed.size());
-      ASSERT_NE(packer, nullptr);
-      EXPECT_STREQ(packer->name, format.name);
-      Bytes rebuilt;
-      ASSERT_TRUE(packer->rebuild(packed, rebuilt));
-      EXPECT_TRUE(played(rebuilt, format.stops_at_breaks) ==
-                  played(song.module, format.stops_at_breaks));
+std::vector<std::uint8_t> sample_bytes(const std::vector<std::uint8_t>& module) {
+  const SourceHeader header = header_of(module);
+  const std::uint64_t bytes = total_sample_length(header);
+  return {module.end() - static_cast<std::ptrdiff_t>(bytes), module.end()};
+}
+
+class SongPackers : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(SongPackers, NameTheirLayoutAndRebuildTheSongItPlays) {
+  const std::vector<std::uint8_t> packed = GetParam().pack(test_song());
+  const std::vector<std::uint8_t> song = test_song(GetParam().breaks_to_first_row ? 0 : 0x16);
+  ASSERT_FALSE(packed.empty());
+  const SongPacker* packer = find_song_packer(packed, packed.size());
+  ASSERT_NE(packer, nullptr);
+  EXPECT_STREQ(packer->name, GetParam().name);
+
+  std::vector<std::uint8_t> rebuilt;
+  ASSERT_TRUE(packer->rebuild(packed, rebuilt));
+  const SourceHeader before = header_of(song);
+  const SourceHeader after = header_of(rebuilt);
+  EXPECT_EQ(std::string(after.title.data()), GetParam().keeps_title ? before.title.data() : "");
+  EXPECT_EQ(after.song_length, before.song_length);
+  for (std::size_t position = 0; position < before.song_length; ++position) {
+    EXPECT_EQ(played_pattern(rebuilt, position), played_pattern(song, position))
+        << "position " << position;
+  }
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    const SampleHeader& was = before.samples[i];
+    const SampleHeader& is = after.samples[i];
+    EXPECT_EQ(std::string(is.name.data()), GetParam().keeps_sample_names ? was.name.data() : "");
+    EXPECT_EQ(is.length, was.length) << "sample " << i + 1;
+    if (was.length != 0) {
+      EXPECT_EQ(is.finetune, was.finetune) << "sample " << i + 1;
+      EXPECT_EQ(is.volume, was.volume) << "sample " << i + 1;
+      EXPECT_EQ(is.loop_start, was.loop_start) << "sample " << i + 1;
+      EXPECT_EQ(is.loop_length, was.loop_length) << "sample " << i + 1;
     }
+  }
+  EXPECT_EQ(sample_bytes(rebuilt), sample_bytes(song));
+  // The rebuilt module holds exactly the patterns its order table names.
+  EXPECT_EQ(rebuilt.size(), module_size(SourceLayout{}, find_highest_stored_pattern(after.orders),
+                                        total_sample_length(after)));
+}
+
+TEST_P(SongPackers, RefuseEveryCutFile) {
+  const std::vector<std::uint8_t> packed = GetParam().pack(test_song());
+  const SongPacker* packer = find_song_packer(packed, packed.size());
+  ASSERT_NE(packer, nullptr);
+  for (std::size_t size = 0; size < packed.size(); ++size) {
+    const std::span<const std::uint8_t> cut(packed.data(), size);
+    std::vector<std::uint8_t> rebuilt;
+    EXPECT_FALSE(packer->rebuild(cut, rebuilt)) << "cut to " << size;
   }
 }
 
-TEST(SongPackers, PlainModulesAndDamagedMarksAreNoPackersSongs) {
-  for (const Song& song : plain_songs()) {
-    for (const char* mark : {"M.K.", "M!K!", "FLT4", "XXXX", "\0\0\0\0", "mk.."}) {
-      Bytes module = song.module;
-      std::memcpy(module.data() + kSignatureOffset, mark, kSignatureSize);
-      const SongPacker* packer = find_song_packer(module, module.size());
-      EXPECT_EQ(packer, nullptr) << song.name << " " << mark << ": " << packer->name;
-    }
-  }
-}
-
-// Cut anywhere, a packed song is refused, by its own format or as no
-// packer's song, and never read past its end.
-TEST(SongPackers, CutSongsAreRefused) {
-  for (const Format& format : kFormats) {
-    for (const Song& song : songs_of(format)) {
-      const Bytes packed = format.pack(song.module);
-      for (const std::size_t size : {std::size_t{1}, std::size_t{100}, std::size_t{700},
-                                     std::size_t{1100}, std::size_t{4500}, std::size_t{5300},
-                                     packed.size() / 2, packed.size() - 1}) {
-        if (size >= packed.size()) {
-          continue;
-        }
-        const Bytes cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
-        const SongPacker* packer = find_song_packer(cut, cut.size());
-        Bytes rebuilt;
-        EXPECT_TRUE(packer == nullptr || !packer->rebuild(cut, rebuilt))
-            << format.name << ", " << song.name << " cut to " << size << ": " << packer->name;
-      }
-    }
-  }
-}
-
-// Any byte spoiled: what is rebuilt, if anything, is a whole module.
-TEST(SongPackers, SpoiltBytesGiveAWholeModuleOrNone) {
-  for (const Format& format : kFormats) {
-    const Bytes packed = format.pack(build::build_module(format.song()));
-    for (std::size_t at = 0; at < packed.size(); at += 3) {
-      for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
-        Bytes spoilt = packed;
-        spoilt[at] = value;
-        const SongPacker* packer = find_song_packer(spoilt, spoilt.size());
-        Bytes rebuilt;
-        if (packer == nullptr || !packer->rebuild(spoilt, rebuilt)) {
-          continue;
-        }
-        SourceHeader header;
-        ASSERT_GE(rebuilt.size(), kSourceHeaderSize);
-        decode_source_header(std::span(rebuilt).first<kSourceHeaderSize>(), header);
+// Damaged bytes anywhere in front of the samples must be read safely: each
+// is either refused or rebuilt into a whole module (the sanitizer builds
+// catch any read outside the file).
+TEST_P(SongPackers, ReadDamagedBytesSafely) {
+  const std::vector<std::uint8_t> song = test_song();
+  const std::vector<std::uint8_t> packed = GetParam().pack(song);
+  const SongPacker* packer = find_song_packer(packed, packed.size());
+  ASSERT_NE(packer, nullptr);
+  const std::size_t samples = total_sample_length(header_of(song));
+  for (std::size_t at = 0; at + samples < packed.size(); ++at) {
+    for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF},
+                                     static_cast<std::uint8_t>(packed[at] + 1)}) {
+      std::vector<std::uint8_t> damaged = packed;
+      damaged[at] = value;
+      std::vector<std::uint8_t> rebuilt;
+      if (packer->rebuild(damaged, rebuilt)) {
+        const SourceHeader header = header_of(rebuilt);
         EXPECT_EQ(rebuilt.size(),
                   module_size(SourceLayout{}, find_highest_stored_pattern(header.orders),
-                              total_sample_length(header)))
-            << format.name << " at " << at;
+                              total_sample_length(header)));
       }
     }
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SongPackers, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::erase(name, ' ');
+                           return name;
+                         });
+
+TEST(SongPackers, LeaveAPlainModuleAlone) {
+  const std::vector<std::uint8_t> song = test_song();
+  EXPECT_EQ(find_song_packer(song, song.size()), nullptr);
 }
 
 }  // namespace

@@ -479,7 +479,7 @@ bool rebuild_the_player(std::span<const std::uint8_t> file, std::vector<std::uin
   if (read_song(file, file.size(), version, song) != Reading::whole) {
     return false;
   }
-  RebuiltModule rebuilt;
+  RebuiltSong rebuilt;
   rebuilt.header.song_length = song.song_length;
   rebuilt.header.restart = 0x7F;
   rebuilt.header.orders = song.orders;

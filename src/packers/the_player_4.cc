@@ -127,7 +127,7 @@ bool read_track(std::span<const std::uint8_t> file, std::size_t track_data, std:
   return true;
 }
 
-bool read_the_player_4(std::span<const std::uint8_t> file, RebuiltModule& rebuilt) {
+bool read_the_player_4(std::span<const std::uint8_t> file, RebuiltSong& rebuilt) {
   const std::optional<Version> version = version_of(file);
   if (!version || file.size() < kHeaderSize) {
     return false;
@@ -209,7 +209,7 @@ bool is_the_player_41a(std::span<const std::uint8_t> front, std::uint64_t) {
 }
 
 bool rebuild_the_player_4(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
-  RebuiltModule rebuilt;
+  RebuiltSong rebuilt;
   if (!read_the_player_4(file, rebuilt)) {
     return false;
   }

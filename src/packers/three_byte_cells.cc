@@ -83,10 +83,10 @@ bool rebuild_three_byte_song(std::span<const std::uint8_t> file, const SourceHea
                              std::size_t patterns_at, std::size_t count, std::uint64_t samples_at,
                              const CellDialect& dialect, std::vector<std::uint8_t>& module) {
   const std::size_t size = count * kThreeBytePatternSize;
-  if (!holds(file, patterns_at, size)) {
+  if (!packed::has_bytes(file, patterns_at, size)) {
     return false;
   }
-  RebuiltModule rebuilt;
+  RebuiltSong rebuilt;
   rebuilt.header = header;
   rebuilt.patterns.assign(count * kPatternSize, 0);
   for (std::size_t cell = 0; cell < count * kCellsPerPattern; ++cell) {

@@ -36,7 +36,7 @@ bool read_song(std::span<const std::uint8_t> front, std::uint64_t file_size,
   for (std::size_t i = 0; i < kTitanicsSamples; ++i) {
     const std::uint8_t* record = front.data() + i * kRecordSize;
     SampleHeader& sample = song.header.samples[i];
-    song.sample_at[i] = decode_be32(record);
+    song.sample_at[i] = packed::be32(front, i * kRecordSize);
     sample.length = 2U * decode_be16(record + 4);
     sample.volume = record[7];
     sample.loop_start = 2U * decode_be16(record + 8);
@@ -49,7 +49,7 @@ bool read_song(std::span<const std::uint8_t> front, std::uint64_t file_size,
     }
   }
   for (std::size_t at = kListAt;; at += 2) {
-    if (!holds(front, at, 2) || song.positions.size() > kOrderCount) {
+    if (!packed::has_bytes(front, at, 2) || song.positions.size() > kOrderCount) {
       return false;
     }
     const std::uint16_t address = decode_be16(front.data() + at);
@@ -74,7 +74,7 @@ bool read_song(std::span<const std::uint8_t> front, std::uint64_t file_size,
 bool read_pattern(std::span<const std::uint8_t> bytes, std::size_t at, std::uint8_t* pattern) {
   std::size_t row = 0;
   for (bool first = true;; first = false) {
-    if (!holds(bytes, at, kEventSize)) {
+    if (!packed::has_bytes(bytes, at, kEventSize)) {
       return false;
     }
     const std::uint8_t* event = bytes.data() + at;
@@ -117,7 +117,7 @@ bool rebuild_titanics_player(std::span<const std::uint8_t> file,
   if (!read_song(file, file.size(), song)) {
     return false;
   }
-  RebuiltModule rebuilt;
+  RebuiltSong rebuilt;
   rebuilt.header = song.header;
   const auto read = [&](std::uint16_t address, std::uint8_t* pattern) {
     return read_pattern(file, address, pattern);

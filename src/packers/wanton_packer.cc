@@ -53,12 +53,12 @@ bool is_wanton_packer(std::span<const std::uint8_t> front, std::uint64_t /*file_
 }
 
 bool rebuild_wanton_packer(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
-  RebuiltModule rebuilt;
+  RebuiltSong rebuilt;
   if (!read_song(file, rebuilt.header)) {
     return false;
   }
   const std::size_t size = (find_highest_stored_pattern(rebuilt.header.orders) + 1U) * kPatternSize;
-  if (!holds(file, kSourceHeaderSize, size)) {
+  if (!packed::has_bytes(file, kSourceHeaderSize, size)) {
     return false;
   }
   rebuilt.patterns.assign(size, 0);

@@ -35,7 +35,7 @@ bool read_song(std::span<const std::uint8_t> front, std::uint64_t file_size, Zen
     return false;
   }
   song = ZenSong{};
-  const std::uint32_t list_at = decode_be32(front.data());
+  const std::uint32_t list_at = packed::be32(front, 0);
   song.pattern_count = front[4] + 1U;
   const std::uint8_t length = front[5];
   if (list_at < kHeaderSize || list_at > file_size || length == 0 || length > kLongestSong ||
@@ -51,8 +51,8 @@ bool read_song(std::span<const std::uint8_t> front, std::uint64_t file_size, Zen
     sample.length = 2U * decode_be16(record + 4);
     const std::uint16_t loop_words = decode_be16(record + 6);
     sample.loop_length = 2U * (loop_words == 0 ? 1U : loop_words);
-    song.sample_at[i] = decode_be32(record + 8);
-    const std::uint32_t loop_at = decode_be32(record + 12);
+    song.sample_at[i] = packed::be32(front, kRecordsAt + i * kRecordSize + 8);
+    const std::uint32_t loop_at = packed::be32(front, kRecordsAt + i * kRecordSize + 12);
     if (finetune % kFinetuneStep != 0 || loop_at < song.sample_at[i] ||
         (loop_at - song.sample_at[i]) % 2 != 0 || song.sample_at[i] < list_at) {
       return false;
@@ -63,17 +63,17 @@ bool read_song(std::span<const std::uint8_t> front, std::uint64_t file_size, Zen
     }
   }
   if (total_sample_length(song.header) <= 2 ||
-      !holds(front, list_at, (length + 1U) * std::size_t{4})) {
+      !packed::has_bytes(front, list_at, (length + 1U) * std::size_t{4})) {
     return false;
   }
   for (std::size_t position = 0; position < length; ++position) {
-    song.positions.push_back(decode_be32(front.data() + list_at + position * 4));
+    song.positions.push_back(packed::be32(front, list_at + position * 4));
     if (song.positions.back() < kHeaderSize || song.positions.back() >= list_at) {
       return false;
     }
   }
   song.header.restart = kNoRestart;
-  return decode_be32(front.data() + list_at + length * std::size_t{4}) == kListEnd;
+  return packed::be32(front, list_at + length * std::size_t{4}) == kListEnd;
 }
 
 // A pattern's entries from at on, up to the one for its last cell; false
@@ -111,7 +111,7 @@ bool is_zen_packer(std::span<const std::uint8_t> front, std::uint64_t file_size)
   }
   // Nothing names the layout: every pattern must read, as far as front
   // holds them.
-  const std::size_t end = std::min<std::size_t>(front.size(), decode_be32(front.data()));
+  const std::size_t end = std::min<std::size_t>(front.size(), packed::be32(front, 0));
   std::vector<std::uint8_t> pattern(kPatternSize);
   for (const std::uint32_t at : song.positions) {
     if (at + std::size_t{kEntrySize} <= end && !read_pattern(front, at, end, pattern.data())) {
@@ -126,9 +126,9 @@ bool rebuild_zen_packer(std::span<const std::uint8_t> file, std::vector<std::uin
   if (!read_song(file, file.size(), song)) {
     return false;
   }
-  RebuiltModule rebuilt;
+  RebuiltSong rebuilt;
   rebuilt.header = song.header;
-  const std::size_t list_at = decode_be32(file.data());
+  const std::size_t list_at = packed::be32(file, 0);
   const auto read = [&](std::uint32_t address, std::uint8_t* pattern) {
     return read_pattern(file, address, list_at, pattern);
   };

@@ -76,6 +76,21 @@ inline constexpr std::array<std::array<std::uint16_t, kNoteCount>, kFinetuneCoun
     }};
 
 static_assert(FinetunedPeriodTable[0] == PeriodTable);
+// Each row runs from low notes to high; a finetune up (1 to 7) shortens
+// every period, one down (8 to 15, -8 to -1) lengthens it.
+static_assert([] {
+  for (std::size_t finetune = 0; finetune < kFinetuneCount; ++finetune) {
+    const auto& row = FinetunedPeriodTable[finetune];
+    for (std::size_t note = 0; note < kNoteCount; ++note) {
+      const bool up = finetune < kFinetuneCount / 2;
+      if ((note > 0 && row[note] >= row[note - 1]) || (up && row[note] > PeriodTable[note]) ||
+          (!up && row[note] <= PeriodTable[note])) {
+        return false;
+      }
+    }
+  }
+  return true;
+}());
 
 inline constexpr std::size_t kPeriodRange = 4096;  // periods are 12 bits
 inline constexpr std::uint8_t kOffTableFlag = 0x80;

@@ -36,12 +36,6 @@ Recognition module_of(SourceKind kind, const SourceHeader& header) {
   return recognition;
 }
 
-Recognition packed_song(const SongPacker& packer) {
-  Recognition recognition = named(SourceKind::packed_song, packer.name);
-  recognition.song_packer = &packer;
-  return recognition;
-}
-
 Recognition other_channels(std::size_t channels) {
   Recognition recognition;
   recognition.kind = SourceKind::other_channels;
@@ -80,6 +74,12 @@ Recognition soundtracker_module(std::span<const std::uint8_t> front, const Sourc
   return recognition;
 }
 
+Recognition packed_song(const SongPacker& packer) {
+  Recognition recognition = named(SourceKind::packed_song, packer.name);
+  recognition.song_packer = &packer;
+  return recognition;
+}
+
 }  // namespace
 
 Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t file_size) {
@@ -103,12 +103,14 @@ Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t 
   if (const FormatMark* mark = find_format_mark(front, MarkStrength::decides)) {
     return named(*mark);
   }
-  if (const SongPacker* packer = find_song_packer(front, file_size, PackerMark::own)) {
-    return packed_song(*packer);
-  }
   SourceHeader fifteen;
   if (weigh(soundtracker_evidence(front, file_size, fifteen)) == Weight::certain) {
     return soundtracker_module(front, fifteen);
+  }
+  // A packer's own tag decides before the evidence, which could read a
+  // layout that keeps the module's header as a plain module.
+  if (const SongPacker* packer = find_song_packer(front, file_size, PackerMark::own)) {
+    return packed_song(*packer);
   }
   if (as_31 && weigh(protracker_evidence(front, file_size, *as_31)) != Weight::none) {
     return module_of(SourceKind::protracker, *as_31);

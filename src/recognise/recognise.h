@@ -12,10 +12,10 @@
 //      the bytes under it are a packer's layout that keeps ProTracker's
 //      mark (a check that fails on a plain module's first bytes);
 //   2. a Quarvel module, by its own checker;
-//   3. a mark of another format or of a packer that decides alone, or a
-//      song in a module packer's layout known by a mark of its own;
+//   3. a mark of another format or of a packer that decides alone;
 //   4. a 15-sample module, when every strong witness says so;
-//   5. a 31-sample module of 4 channels, when the evidence makes it likely;
+//   5. a song in a module packer's layout known by a tag of its own, then a
+//      31-sample module of 4 channels, when the evidence makes it likely;
 //   6. a song in a module packer's layout, by that format's own structure
 //      (tried only here, so that a plain module never pays for it);
 //   7. a mark that only names a file that reads as no module;

@@ -1,4 +1,4 @@
-#include "module_packers.h"
+#include "module_parts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,11 +6,11 @@
 
 namespace qvl::build {
 
-PlainSong read_plain_song(const Bytes& module) {
-  PlainSong song;
+ModuleParts take_apart(std::span<const std::uint8_t> module) {
+  ModuleParts song;
   decode_source_header(std::span(module).first<kSourceHeaderSize>(), song.header);
-  const std::size_t patterns =
-      find_highest_pattern(song.header.orders, song.header.song_length) + 1U;
+  // The module holds every pattern its order table names, played or not.
+  const std::size_t patterns = find_highest_stored_pattern(song.header.orders) + 1U;
   for (std::size_t i = 0; i < patterns; ++i) {
     Pattern pattern{};
     std::copy_n(module.begin() + static_cast<std::ptrdiff_t>(kSourceHeaderSize + i * kPatternSize),
@@ -24,7 +24,7 @@ PlainSong read_plain_song(const Bytes& module) {
   return song;
 }
 
-SongTracks split_tracks(const PlainSong& song) {
+SongTracks split_tracks(const ModuleParts& song) {
   SongTracks split;
   for (const Pattern& pattern : song.patterns) {
     std::array<std::uint16_t, kChannelCount> numbers{};
@@ -46,33 +46,13 @@ SongTracks split_tracks(const PlainSong& song) {
   return split;
 }
 
-void put_be16(Bytes& bytes, std::size_t at, std::uint32_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value >> 8);
-  bytes[at + 1] = static_cast<std::uint8_t>(value);
-}
-
-void put_be32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-  put_be16(bytes, at, value >> 16);
-  put_be16(bytes, at + 2, value & 0xFFFF);
-}
-
-void append_be16(Bytes& bytes, std::uint32_t value) {
-  bytes.resize(bytes.size() + 2);
-  put_be16(bytes, bytes.size() - 2, value);
-}
-
-void append_be32(Bytes& bytes, std::uint32_t value) {
-  bytes.resize(bytes.size() + 4);
-  put_be32(bytes, bytes.size() - 4, value);
-}
-
-void append_packed_samples(Bytes& bytes, const SourceHeader& header) {
+void put_packed_samples(Bytes& bytes, const SourceHeader& header) {
   for (const SampleHeader& sample : header.samples) {
-    append_be16(bytes, sample.length / 2);
+    put_be16(bytes, sample.length / 2);
     bytes.push_back(sample.finetune);
     bytes.push_back(sample.volume);
-    append_be16(bytes, sample.loop_start / 2);
-    append_be16(bytes, sample.loop_length / 2);
+    put_be16(bytes, sample.loop_start / 2);
+    put_be16(bytes, sample.loop_length / 2);
   }
 }
 

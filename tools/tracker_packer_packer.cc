@@ -1,0 +1,184 @@
+// Tracker Packer's layouts, written from a plain module (see
+// src/packers/tracker_packer.h for the layouts).
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "module_packers.h"
+#include "packers/tracker_packer.h"
+#include "plain_song.h"
+
+namespace qvl::build {
+namespace {
+
+using tracker_packer::Version;
+
+void put_sample(const SampleHeader& sample, std::vector<std::uint8_t>& out) {
+  out.push_back(sample.finetune);
+  out.push_back(sample.volume);
+  put_be16(out, sample.length / 2);
+  put_be16(out, sample.loop_start / 2);
+  put_be16(out, sample.loop_length / 2);
+}
+
+void put_title(const PlainSong& song, std::vector<std::uint8_t>& out) {
+  out.insert(out.end(), song.header.title.begin(), song.header.title.begin() + kTitleSize);
+}
+
+void put_effect_only(Version version, std::uint8_t effect, std::uint8_t parameter,
+                     std::vector<std::uint8_t>& out) {
+  out.push_back(static_cast<std::uint8_t>(tracker_packer::kEffectOnly |
+                                          (effect << tracker_packer::effect_only_shift(version))));
+  out.push_back(parameter);
+}
+
+// Version 1: all 256 cells of a pattern, row by row.
+std::vector<std::uint8_t> encode_version1_pattern(const std::vector<PlainCell>& pattern) {
+  std::vector<std::uint8_t> out;
+  for (const PlainCell& cell : pattern) {
+    if (cell.empty()) {
+      out.push_back(tracker_packer::kEmptyCell);
+    } else if (cell.note == 0 && cell.sample == 0) {
+      put_effect_only(Version::one, cell.effect, cell.parameter, out);
+    } else {
+      out.push_back(static_cast<std::uint8_t>((cell.note << 1) | ((cell.sample >> 4) & 0x01)));
+      out.push_back(static_cast<std::uint8_t>(((cell.sample & 0x0F) << 4) | cell.effect));
+      out.push_back(cell.parameter);
+    }
+  }
+  return out;
+}
+
+// Versions 2 and 3: one channel of a pattern.
+std::vector<std::uint8_t> encode_track(Version version, const std::vector<PlainCell>& pattern,
+                                       unsigned channel) {
+  std::vector<std::uint8_t> out;
+  unsigned empty_rows = 0;
+  const auto flush = [&] {
+    if (empty_rows > 0) {
+      out.push_back(static_cast<std::uint8_t>(0x100 - empty_rows));
+      empty_rows = 0;
+    }
+  };
+  for (unsigned row = 0; row < kRowCount; ++row) {
+    const PlainCell& cell = pattern[row * kChannelCount + channel];
+    if (cell.empty()) {
+      ++empty_rows;
+      continue;
+    }
+    flush();
+    const tracker_packer::StoredEffect effect =
+        tracker_packer::encode_effect(cell.effect, cell.parameter);
+    if (cell.note == 0 && cell.sample == 0) {
+      put_effect_only(version, effect.effect, effect.parameter, out);
+      continue;
+    }
+    out.push_back(tracker_packer::note_byte(version, cell.note, cell.sample));
+    out.push_back(static_cast<std::uint8_t>(((cell.sample & 0x0F) << 4) | effect.effect));
+    if (effect.effect != 0) {
+      out.push_back(effect.parameter);
+    }
+  }
+  flush();
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> pack_tracker_packer1(std::span<const std::uint8_t> module) {
+  PlainSong song;
+  if (!read_plain_song(module, song)) {
+    return {};
+  }
+  const std::size_t positions = played_positions(song.header.song_length);
+  std::vector<std::uint8_t> out;
+  out.reserve(tracker_packer::kVersion1Patterns);
+  out.insert(out.end(), {'M', 'E', 'X', 'X', 0, 0, 0, 0});
+  put_title(song, out);
+  put_be32(out, 0);  // the samples' offset, below
+  for (const SampleHeader& sample : song.header.samples) {
+    put_sample(sample, out);
+  }
+  put_be16(out, static_cast<unsigned>(positions - 1));
+  // Patterns in the order the song first plays them.
+  std::vector<std::uint8_t> data;
+  std::map<std::uint8_t, std::uint32_t> addresses;
+  std::vector<std::uint32_t> table(kOrderCount, 0);
+  for (std::size_t i = 0; i < positions; ++i) {
+    const std::uint8_t pattern = song.header.orders[i];
+    const auto [where, added] = addresses.emplace(pattern, static_cast<std::uint32_t>(data.size()));
+    if (added) {
+      const std::vector<std::uint8_t> bytes = encode_version1_pattern(song.patterns[pattern]);
+      data.insert(data.end(), bytes.begin(), bytes.end());
+    }
+    table[i] = where->second;
+  }
+  for (const std::uint32_t address : table) {
+    put_be32(out, address);
+  }
+  out.insert(out.end(), data.begin(), data.end());
+  if (out.size() % 2 != 0) {
+    out.push_back(0);
+  }
+  set_be32(out, tracker_packer::kVersion1SampleData, static_cast<std::uint32_t>(out.size()));
+  out.insert(out.end(), song.sample_data.begin(), song.sample_data.end());
+  set_be32(out, 4, static_cast<std::uint32_t>(out.size()));
+  return out;
+}
+
+namespace {
+
+std::vector<std::uint8_t> pack_tracks(Version version, std::span<const std::uint8_t> module) {
+  PlainSong song;
+  if (!read_plain_song(module, song)) {
+    return {};
+  }
+  const std::size_t samples = last_kept_sample(song);
+  const std::size_t positions = played_positions(song.header.song_length);
+  const std::size_t patterns = highest_played_pattern(song) + 1U;
+  const char* tag = version == Version::two ? "MEXX_TP2" : "CPLX_TP3";
+  std::vector<std::uint8_t> out;
+  out.reserve(kSourceHeaderSize);
+  out.insert(out.end(), tag, tag + 8);
+  put_title(song, out);
+  put_be16(out, static_cast<unsigned>(samples * tracker_packer::kSampleSize));
+  for (std::size_t i = 0; i < samples; ++i) {
+    put_sample(song.header.samples[i], out);
+  }
+  put_be16(out, static_cast<unsigned>(positions));
+  for (std::size_t i = 0; i < positions; ++i) {
+    put_be16(out, song.header.orders[i] * tracker_packer::kPatternNumberUnit);
+  }
+  std::vector<std::uint8_t> data;
+  std::map<std::vector<std::uint8_t>, std::size_t> stored;
+  for (std::size_t p = 0; p < patterns; ++p) {
+    for (unsigned channel = 0; channel < kChannelCount; ++channel) {
+      const std::vector<std::uint8_t> track = encode_track(version, song.patterns[p], channel);
+      const auto [where, added] = stored.emplace(track, data.size());
+      if (added) {
+        data.insert(data.end(), track.begin(), track.end());
+      }
+      put_be16(out, static_cast<unsigned>(where->second));
+    }
+  }
+  // Version 3 starts the samples on an even offset; version 2 right behind
+  // the last track.
+  if (version == Version::three && data.size() % 2 != 0) {
+    data.push_back(0);
+  }
+  put_be16(out, static_cast<unsigned>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  put_kept_samples(song, samples, out);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> pack_tracker_packer2(std::span<const std::uint8_t> module) {
+  return pack_tracks(Version::two, module);
+}
+std::vector<std::uint8_t> pack_tracker_packer3(std::span<const std::uint8_t> module) {
+  return pack_tracks(Version::three, module);
+}
+
+}  // namespace qvl::build
