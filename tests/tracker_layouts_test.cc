@@ -1,8 +1,8 @@
 // The formats that keep most of a module's shape: UNIC Tracker 1 (each of
 // its marks) and 2, Images Music System, Soundtracker 2.6 and Ice Tracker,
 // Wanton Packer, Eureka Packer, Module Protector, FC-M Packer, ChipTracker,
-// SKYT Packer, Novotrade Packer, Zen Packer, Heatseeker and Titanics
-// Player: converted, played alike by openmpt123
+// SKYT Packer, Novotrade Packer, Zen Packer, Heatseeker, Titanics Player
+// and Digital Illusions: converted, played alike by openmpt123
 // after the round trip and read by xmp as that format; damaged and cut
 // files refused by name.
 #include <gtest/gtest.h>
@@ -140,6 +140,8 @@ std::vector<PackedSongCase> cases() {
        true},
       {"Titanics", tool<build::pack_titanics_player>, "Titanics Player", "Titanics Player",
        fifteen_samples, true},
+      {"DI", tool<build::pack_digital_illusions>, "Digital Illusions", "Digital Illusions",
+       as_it_is, true},
   };
   std::vector<PackedSongCase> all;
   for (const auto& v : variants) {
@@ -226,6 +228,7 @@ std::vector<DamagedSongCase> damaged_cases() {
   const Bytes zen = packed(tool<build::pack_zen_packer>);
   const Bytes heatseeker = packed(tool<build::pack_heatseeker>);
   const Bytes titanics = packed(tool<build::pack_titanics_player>, fifteen_samples);
+  const Bytes illusions = packed(tool<build::pack_digital_illusions>);
   return {
       {"UNIC_cut_in_its_samples", cut_to(unic, unic.size() - 10), "UNIC Tracker"},
       {"UNIC_cut_in_its_patterns", cut_to(unic, 1500), "UNIC Tracker"},
@@ -255,6 +258,7 @@ std::vector<DamagedSongCase> damaged_cases() {
       {"Heatseeker_cut_in_its_samples", cut_to(heatseeker, heatseeker.size() - 1),
        "Heatseeker mc1.0"},
       {"Titanics_cut_in_its_samples", cut_to(titanics, titanics.size() - 1), "Titanics Player"},
+      {"DI_cut_in_its_samples", cut_to(illusions, illusions.size() - 1), "Digital Illusions"},
   };
 }
 

@@ -545,6 +545,61 @@ Bytes pack_titanics_player(std::span<const std::uint8_t> module) {
   return out;
 }
 
+Bytes pack_digital_illusions(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
+  std::size_t records = 0;
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    if (song.header.samples[i].length != 0) {
+      records = i + 1;
+    }
+  }
+  const std::size_t count = song.patterns.size();
+  const std::size_t list_at = 14 + records * 8 + count * 2;
+  const std::size_t patterns_at = list_at + song.header.song_length + 1U;
+  Bytes patterns;
+  std::vector<std::uint32_t> address_of;
+  for (const Pattern& pattern : song.patterns) {
+    address_of.push_back(static_cast<std::uint32_t>(patterns_at + patterns.size()));
+    for (std::size_t index = 0; index < kCellsPerPattern; ++index) {
+      const std::uint8_t* cell = cell_at(pattern, index);
+      if (std::all_of(cell, cell + kCellSize, [](std::uint8_t b) { return b == 0; })) {
+        patterns.push_back(0xFF);
+        continue;
+      }
+      const std::uint8_t note = note_of(cell_period(cell));
+      const bool parameter = cell[3] != 0;
+      patterns.push_back(static_cast<std::uint8_t>((parameter ? 0x80 : 0) |
+                                                   ((cell_sample(cell) << 2) & 0x7C) |
+                                                   (note >> 4)));
+      patterns.push_back(static_cast<std::uint8_t>(((note & 0x0F) << 4) | (cell[2] & 0x0F)));
+      if (parameter) {
+        patterns.push_back(cell[3]);
+      }
+    }
+  }
+  Bytes out;
+  put_be16(out, static_cast<unsigned>(records));
+  put_be32(out, static_cast<std::uint32_t>(list_at));
+  put_be32(out, static_cast<std::uint32_t>(patterns_at));
+  put_be32(out, static_cast<std::uint32_t>(patterns_at + patterns.size()));
+  for (std::size_t i = 0; i < records; ++i) {
+    const SampleHeader& sample = song.header.samples[i];
+    put_be16(out, sample.length / 2);
+    out.push_back(sample.finetune);
+    out.push_back(sample.volume);
+    put_be16(out, sample.loop_start / 2);
+    put_be16(out, sample.loop_length / 2);
+  }
+  for (const std::uint32_t address : address_of) {
+    put_be16(out, address);
+  }
+  append(out, song.header.orders.begin(), song.header.orders.begin() + song.header.song_length);
+  out.push_back(0xFF);
+  append(out, patterns.begin(), patterns.end());
+  append_samples(out, song);
+  return out;
+}
+
 Bytes pack_module_protector(std::span<const std::uint8_t> module, bool marked) {
   const ModuleParts song = take_apart(module);
   Bytes out;
@@ -619,6 +674,7 @@ constexpr NamedModulePacker kTrackerLayouts[] = {
     {"zen-packer", pack_zen_packer},
     {"heatseeker", pack_heatseeker},
     {"titanics-player", pack_titanics_player},
+    {"digital-illusions", pack_digital_illusions},
 };
 
 }  // namespace

@@ -2,8 +2,8 @@
 // ProTracker module's shape (UNIC Tracker, Images Music System,
 // Soundtracker 2.6 and Ice Tracker, Wanton Packer, Eureka Packer, Module
 // Protector, FC-M Packer, ChipTracker, SKYT Packer, Novotrade Packer, Zen
-// Packer, Heatseeker, Titanics Player), for the tests and the fuzzer's
-// seeds. Each takes a plain 31-sample, 4-channel
+// Packer, Heatseeker, Titanics Player, Digital Illusions), for the tests
+// and the fuzzer's seeds. Each takes a plain 31-sample, 4-channel
 // module (as build_module makes one) and stores its song as that format
 // does, from the format's layout as the public notes give it.
 //
@@ -41,6 +41,7 @@ Bytes pack_zen_packer(std::span<const std::uint8_t> module);
 Bytes pack_heatseeker(std::span<const std::uint8_t> module);
 // Titanics Player keeps samples 1 to 15 only, without finetunes.
 Bytes pack_titanics_player(std::span<const std::uint8_t> module);
+Bytes pack_digital_illusions(std::span<const std::uint8_t> module);
 
 // The layouts above (UNIC under each mark, Module Protector with and
 // without its own) by a short name, for the tools that use each in turn.

@@ -225,6 +225,7 @@ constexpr Format kFormats[] = {
     {"Zen Packer", build::pack_zen_packer, packers_song, false},
     {"Heatseeker mc1.0", build::pack_heatseeker, packers_song, false},
     {"Titanics Player", build::pack_titanics_player, kefrens_song, false},
+    {"Digital Illusions", build::pack_digital_illusions, packers_song, false},
 };
 
 struct Song {

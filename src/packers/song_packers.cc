@@ -1,6 +1,7 @@
 #include "packers/song_packer.h"
 
 #include "packers/chiptracker.h"
+#include "packers/digital_illusions.h"
 #include "packers/eureka_packer.h"
 #include "packers/heatseeker.h"
 #include "packers/hornet_packer.h"
@@ -92,6 +93,9 @@ constexpr SongPacker kSongPackers[] = {
     // 15 sample records with addresses, and a list of pattern addresses
     // ended by 0xFFFF whose patterns read.
     {"Titanics Player", is_titanics_player, rebuild_titanics_player},
+    // Three offsets in order, the order list ended by 0xFF right in front
+    // of the patterns, and patterns that read.
+    {"Digital Illusions", is_digital_illusions, rebuild_digital_illusions},
     // UNIC 2 has no title, and its records start the file.
     {"UNIC Tracker 2", is_unic_tracker_2, rebuild_unic_tracker_2},
     // ProTracker's own mark, over sample records and cells of its own.
