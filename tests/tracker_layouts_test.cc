@@ -35,10 +35,19 @@ using SongFit = void (*)(build::ModuleSpec& song);
 void as_it_is(build::ModuleSpec& /*song*/) {}
 
 // UNIC keeps a loop start in words only where doubling it can be told
-// back: even numbers of words.
+// back: even numbers of words. And xmp takes a UNIC file without ProTracker's
+// mark only where no volume is above 64.
 void even_loop_starts(build::ModuleSpec& song) {
   for (build::ModuleSample& sample : song.samples) {
     sample.loop_start_words = static_cast<std::uint16_t>(sample.loop_start_words & ~1U);
+  }
+  for (build::Pattern& pattern : song.patterns) {
+    for (std::size_t cell = 0; cell < kCellsPerPattern; ++cell) {
+      std::uint8_t* bytes = pattern.data() + cell * kCellSize;
+      if ((bytes[2] & 0x0F) == 0xC && bytes[3] > kHighestVolume) {
+        bytes[3] = kHighestVolume;
+      }
+    }
   }
 }
 
