@@ -437,10 +437,10 @@ TEST(Recognition, FilesWhoseCellsAreNoNotesAreRefused) {
        refused("is not a ProTracker module!")},
       {"UNIC Tracker", with_other_cells(std::string(4, '\0'), three_byte_cell),
        refused("is not a ProTracker module!")},
-      {"Soundtracker 2.6", soundtracker_26, other_format("a Soundtracker 2.6 module")},
+      {"Soundtracker 2.6", soundtracker_26, refused("is a damaged Soundtracker 2.6 module!")},
       {"Soundtracker 2.6, cut", Bytes(soundtracker_26.begin(), soundtracker_26.begin() + 1600),
-       other_format("a Soundtracker 2.6 module")},
-      {"Ice Tracker", track_module("IT10"), other_format("an Ice Tracker module")},
+       refused("is a damaged Soundtracker 2.6 module!")},
+      {"Ice Tracker", track_module("IT10"), refused("is a damaged Ice Tracker module!")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

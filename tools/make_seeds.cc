@@ -20,6 +20,7 @@
 #include "powerpacker.h"
 #include "quarvel/header.h"
 #include "the_player_packer.h"
+#include "tracker_layouts.h"
 
 namespace {
 
@@ -267,11 +268,29 @@ Seeds packed_seeds() {
   return seeds;
 }
 
+// The plain seed as the layouts of tools/tracker_layouts.h can hold it:
+// loops inside their samples starting on an even word (UNIC), and cells
+// naming samples that have bytes (3-byte cells).
+std::vector<std::uint8_t> keeping_seed() {
+  ModuleSpec song = base();
+  qvl::build::set_loop(song.samples[1], 12, 30);
+  qvl::build::set_loop(song.samples[3], 0, 20);
+  for (qvl::build::Pattern& pattern : song.patterns) {
+    qvl::build::put_cell(pattern, 2, 2, encode_cell(856, 4, 0xF, 0x06));
+  }
+  return qvl::build::build_module(song);
+}
+
 // The packed songs' own fuzz target: each layout's seed whole and cut in
 // half.
 Seeds song_seeds() {
+  Seeds songs = packed_songs(packable_seed());
+  const std::vector<std::uint8_t> keeping = keeping_seed();
+  for (const qvl::build::NamedModulePacker& layout : qvl::build::tracker_layouts()) {
+    songs.emplace_back(std::string(layout.name) + ".song", layout.pack(keeping));
+  }
   Seeds seeds;
-  for (const auto& [name, packed] : packed_songs(packable_seed())) {
+  for (const auto& [name, packed] : songs) {
     seeds.emplace_back(name, packed);
     seeds.emplace_back("cut-" + name,
                        std::vector<std::uint8_t>(packed.begin(),

@@ -12,6 +12,7 @@
 #include "plain_song.h"
 #include "packers/packed_bytes.h"
 #include "protracker/periods.h"
+#include "tracker_layouts.h"
 
 namespace qvl {
 namespace {
@@ -151,6 +152,42 @@ Bytes pack_promizer_10c_addresses_elsewhere(std::span<const std::uint8_t> module
   return packed;
 }
 
+// The same song without finetunes, which Images Music System, Novotrade
+// Packer and Titanics Player lack.
+build::ModuleSpec no_finetunes_song() {
+  build::ModuleSpec spec = packers_song();
+  for (build::ModuleSample& sample : spec.samples) {
+    sample.finetune = 0;
+  }
+  return spec;
+}
+
+// The same song without effects 5 to 9, which Soundtracker 2.6 and Ice
+// Tracker lack.
+build::ModuleSpec tracker_26_song() {
+  build::ModuleSpec spec = packers_song();
+  for (build::Pattern& pattern : spec.patterns) {
+    for (std::size_t cell = 0; cell < kCellsPerPattern; ++cell) {
+      std::uint8_t* bytes = pattern.data() + cell * kCellSize;
+      if ((bytes[2] & 0x0F) >= 0x5 && (bytes[2] & 0x0F) <= 0x9) {
+        bytes[2] &= 0xF0;
+        bytes[3] = 0;
+      }
+    }
+  }
+  return spec;
+}
+
+template <build::UnicMark mark>
+Bytes pack_unic(std::span<const std::uint8_t> module) {
+  return build::pack_unic_tracker(module, mark);
+}
+
+template <bool marked>
+Bytes pack_protector(std::span<const std::uint8_t> module) {
+  return build::pack_module_protector(module, marked);
+}
+
 struct Format {
   const char* name;  // as the table of packers names it
   Bytes (*pack)(std::span<const std::uint8_t>);
@@ -169,6 +206,26 @@ constexpr Format kFormats[] = {
     {"Hornet Packer", build::pack_hornet_packer, packers_song, false},
     {"Pha Packer", build::pack_pha_packer, packers_song, false},
     {"Kefrens Sound Machine", build::pack_kefrens_sound_machine, kefrens_song, false},
+    {"UNIC Tracker", pack_unic<build::UnicMark::protracker>, packers_song, false},
+    {"UNIC Tracker", pack_unic<build::UnicMark::unic>, packers_song, false},
+    {"UNIC Tracker", pack_unic<build::UnicMark::zeros>, packers_song, false},
+    {"UNIC Tracker", pack_unic<build::UnicMark::none>, packers_song, false},
+    {"UNIC Tracker 2", build::pack_unic_tracker_2, packers_song, false},
+    {"Images Music System", build::pack_images_music_system, no_finetunes_song, false},
+    {"Soundtracker 2.6", build::pack_soundtracker_26, tracker_26_song, false},
+    {"Ice Tracker", build::pack_ice_tracker, tracker_26_song, false},
+    {"Wanton Packer", build::pack_wanton_packer, packers_song, false},
+    {"Eureka Packer", build::pack_eureka_packer, packers_song, false},
+    {"Module Protector", pack_protector<true>, packers_song, false},
+    {"Module Protector", pack_protector<false>, packers_song, false},
+    {"FC-M Packer", build::pack_fc_m_packer, packers_song, false},
+    {"ChipTracker", build::pack_chiptracker, packers_song, false},
+    {"SKYT Packer", build::pack_skyt_packer, packers_song, false},
+    {"Novotrade Packer", build::pack_novotrade_packer, no_finetunes_song, false},
+    {"Zen Packer", build::pack_zen_packer, packers_song, false},
+    {"Heatseeker mc1.0", build::pack_heatseeker, packers_song, false},
+    {"Titanics Player", build::pack_titanics_player, kefrens_song, false},
+    {"Digital Illusions", build::pack_digital_illusions, packers_song, false},
 };
 
 struct Song {

@@ -1,16 +1,29 @@
 #include "packers/song_packer.h"
 
+#include "packers/chiptracker.h"
+#include "packers/digital_illusions.h"
+#include "packers/eureka_packer.h"
+#include "packers/heatseeker.h"
 #include "packers/hornet_packer.h"
+#include "packers/ice_tracker.h"
+#include "packers/images_music_system.h"
 #include "packers/kefrens_sound_machine.h"
+#include "packers/module_protector.h"
 #include "packers/noisepacker.h"
 #include "packers/noiserunner.h"
+#include "packers/novotrade_packer.h"
 #include "packers/pha_packer.h"
 #include "packers/promizer.h"
 #include "packers/propacker.h"
 #include "packers/prorunner.h"
+#include "packers/skyt_packer.h"
 #include "packers/the_player.h"
 #include "packers/the_player_4.h"
+#include "packers/titanics_player.h"
 #include "packers/tracker_packer.h"
+#include "packers/unic_tracker.h"
+#include "packers/wanton_packer.h"
+#include "packers/zen_packer.h"
 
 namespace qvl {
 namespace {
@@ -28,6 +41,22 @@ constexpr std::span<const SongPacker> kSongPackers{};
 #else
 constexpr SongPacker kSongPackerTable[] = {
     {"Hornet Packer", is_hornet_packer, rebuild_hornet_packer, PackerMark::own},
+    {"Soundtracker 2.6", is_soundtracker_26, rebuild_track_tracker, PackerMark::own},
+    {"Ice Tracker", is_ice_tracker, rebuild_track_tracker, PackerMark::own},
+    {"Wanton Packer", is_wanton_packer, rebuild_wanton_packer, PackerMark::own},
+    {"Module Protector", is_module_protector, rebuild_module_protector, PackerMark::own},
+    {"FC-M Packer", is_fc_m_packer, rebuild_fc_m_packer, PackerMark::own},
+    {"ChipTracker", is_chiptracker, rebuild_chiptracker, PackerMark::own},
+    {"SKYT Packer", is_skyt_packer, rebuild_skyt_packer, PackerMark::own},
+    {"Novotrade Packer", is_novotrade_packer, rebuild_novotrade_packer, PackerMark::own},
+    // A module's header whose tables decide as a mark would: Images Music
+    // System's says where the samples start, Eureka Packer's where each
+    // track does, and UNIC's size is no plain module's (or it carries the
+    // mark "UNIC").
+    {"Images Music System", is_images_music_system, rebuild_images_music_system,
+     PackerMark::own},
+    {"Eureka Packer", is_eureka_packer, rebuild_eureka_packer, PackerMark::own},
+    {"UNIC Tracker", is_unic_tracker, rebuild_unic_tracker, PackerMark::own},
     // Marked by the replay routine the song is saved with.
     {"Promizer 1.8a", is_promizer_18a, rebuild_promizer_18a, PackerMark::own},
     {"Promizer 1.0c", is_promizer_10c, rebuild_promizer_10c, PackerMark::own},
@@ -50,6 +79,9 @@ constexpr SongPacker kSongPackerTable[] = {
     {"ProPacker 2.1", is_propacker_21, rebuild_propacker_21},
     {"ProPacker 3.0", is_propacker_30, rebuild_propacker_30},
     {"ProPacker 1.0", is_propacker_10, rebuild_propacker_10},
+    // ProPacker's records and song length, then an order table and plain
+    // patterns, as long as the file.
+    {"Module Protector", is_unmarked_module_protector, rebuild_module_protector},
     // 5.0A's order list holds even numbers only, and each version's tracks
     // read as no other's.
     {"The Player 5.0A", is_the_player_50a, rebuild_the_player_50a},
@@ -58,8 +90,26 @@ constexpr SongPacker kSongPackerTable[] = {
     {"NoisePacker 2", matches_noisepacker2, rebuild_noisepacker2},
     {"NoisePacker 1", matches_noisepacker1, rebuild_noisepacker1},
     {"NoisePacker 3", matches_noisepacker3, rebuild_noisepacker3},
+    // The list of positions' addresses that the first longword names, and
+    // the sample records' addresses behind it.
+    {"Zen Packer", is_zen_packer, rebuild_zen_packer},
+    // ProPacker's records, 127 behind the song length, an order table and
+    // tracks that read to their ends.
+    {"Heatseeker mc1.0", is_heatseeker, rebuild_heatseeker},
+    // 15 sample records with addresses, and a list of pattern addresses
+    // ended by 0xFFFF whose patterns read.
+    {"Titanics Player", is_titanics_player, rebuild_titanics_player},
+    // Three offsets in order, the order list ended by 0xFF right in front
+    // of the patterns, and patterns that read.
+    {"Digital Illusions", is_digital_illusions, rebuild_digital_illusions},
+    // UNIC 2 has no title, and its records start the file.
+    {"UNIC Tracker 2", is_unic_tracker_2, rebuild_unic_tracker_2},
     // ProTracker's own mark, over sample records and cells of its own.
     {"NoiseRunner", is_noiserunner, rebuild_noiserunner, PackerMark::protracker},
+    // ProTracker's mark over 3-byte cells, in a file too short for a plain
+    // module of its header.
+    {"UNIC Tracker", is_unic_tracker_with_protracker_mark, rebuild_unic_tracker,
+     PackerMark::protracker},
 };
 constexpr std::span<const SongPacker> kSongPackers{kSongPackerTable};
 #endif

@@ -11,7 +11,6 @@ using namespace std::string_view_literals;
 constexpr MarkKind kFormat = MarkKind::format;
 constexpr MarkKind kPacker = MarkKind::packer;
 constexpr MarkKind kArchive = MarkKind::archive;
-constexpr MarkStrength kOutweighsEvidence = MarkStrength::outweighs_evidence;
 constexpr MarkStrength kNamesOnly = MarkStrength::names_only;
 
 // Each line: the mark, its offset, the name, and where the mark comes from.
@@ -71,8 +70,6 @@ constexpr FormatMark kMarks[] = {
     // their patterns in another way. Soundtracker 2.6 and Ice Tracker mark
     // the file behind their table of 128 × 4 track numbers, which stands
     // where a module's order table and first cells would.
-    {"MTN\x00"sv, 1464, "a Soundtracker 2.6 module", kFormat, kOutweighsEvidence},
-    {"IT10"sv, 1464, "an Ice Tracker module", kFormat, kOutweighsEvidence},
     {"WN"sv, 1080, "a Wanton Packer module", kFormat, kNamesOnly},  // note numbers
 
     // Sounds, images, documents and programs.

@@ -21,11 +21,6 @@ enum class MarkKind {
 enum class MarkStrength {
   // The mark alone decides: no module has these bytes there.
   decides,
-  // Bytes where a 31-sample module has its signature or the cells of its
-  // first pattern, written there by a tracker or a module packer of
-  // another layout: the file is not taken for a module on its evidence, and
-  // the mark names it when no later step takes it.
-  outweighs_evidence,
   // Two or three bytes, or a word that a module's title may begin with:
   // the mark names the file only when it reads as no module either.
   names_only,

@@ -163,10 +163,8 @@ Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t 
   if (const FormatMark* mark = find_format_mark(front, MarkStrength::decides)) {
     return named(*mark);
   }
-  const FormatMark* other_layout = find_format_mark(front, MarkStrength::outweighs_evidence);
   SourceHeader fifteen;
-  if (other_layout == nullptr &&
-      weigh(soundtracker_evidence(front, file_size, fifteen)) == Weight::certain) {
+  if (weigh(soundtracker_evidence(front, file_size, fifteen)) == Weight::certain) {
     return soundtracker_module(front, fifteen);
   }
   // A packer's own tag decides before the evidence, which could read a
@@ -174,17 +172,11 @@ Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t 
   if (const SongPacker* packer = find_song_packer(front, file_size, PackerMark::own)) {
     return packed_song(*packer);
   }
-  if (other_layout == nullptr && as_31 &&
-      weigh(protracker_evidence(front, file_size, *as_31)) != Weight::none) {
+  if (as_31 && weigh(protracker_evidence(front, file_size, *as_31)) != Weight::none) {
     return module_of(SourceKind::protracker, *as_31);
   }
-  // A layout that the packers' step converts wins over its mark, which
-  // only names what nothing here converts.
   if (const SongPacker* packer = find_song_packer(front, file_size)) {
     return packed_song(*packer);
-  }
-  if (other_layout != nullptr) {
-    return named(*other_layout);
   }
   if (const FormatMark* mark = find_format_mark(front, MarkStrength::names_only)) {
     return named(*mark);

@@ -18,11 +18,9 @@
 //   5. a song whose module packer tagged it (the tag decides, before the
 //      evidence that could read a layout keeping a module's header);
 //   6. a 31-sample module of 4 channels, when the evidence makes it likely;
-//   (4 and 6 not where a mark of another layout outweighs the evidence)
 //   7. a song in a module packer's layout, by that format's own structure
 //      (tried only here, so that a plain module never pays for it);
-//   8. a mark that outweighs the evidence, then one that only names a file
-//      that reads as no module, then a format without a mark that its own
+//   8. a mark that only names a file that reads as no module, then a format without a mark that its own
 //      structure names (recognise/layouts.h), then a packer's mark at the
 //      end of the file, when front holds all of it;
 //   9. not a module.

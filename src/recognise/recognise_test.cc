@@ -67,9 +67,6 @@ TEST(FormatMarks, CountWhereTheFileHoldsThemWhole) {
       {bytes_with(10, 2, "-lh5-"sv), MarkStrength::decides, "LHA"},
       {bytes_with(2, 0, "if"sv), MarkStrength::decides, ""},
       {bytes_with(2, 0, "if"sv), MarkStrength::names_only, "a Composer 669 module"},
-      {bytes_with(1468, 1464, "IT10"sv), MarkStrength::outweighs_evidence, "an Ice Tracker module"},
-      {bytes_with(1468, 1464, "IT10"sv), MarkStrength::names_only, ""},
-      {bytes_with(1467, 1464, "IT10"sv), MarkStrength::outweighs_evidence, ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(mark_name(c.front, c.strength), c.want)
