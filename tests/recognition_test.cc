@@ -504,12 +504,13 @@ TEST(Recognition, ProTracker36FilesConvertTheModuleTheyHold) {
 // the POSIX mark at 257; then the member's bytes in 512-byte blocks and two
 // empty blocks.
 Bytes tar_archive(const Bytes& member) {
-  Bytes tar(512, 0);
+  // Sized whole at once: growing it by insert() makes GCC 12 at -O3 warn
+  // falsely of a copy out of bounds.
+  Bytes tar((512 + member.size() + 511) / 512 * 512 + 1024, 0);
   std::copy_n("song.mod", 8, tar.begin());
   std::copy_n("0000644", 7, tar.begin() + 100);
   std::copy_n("ustar\00000", 8, tar.begin() + 257);  // "ustar", a zero byte, version "00"
-  tar.insert(tar.end(), member.begin(), member.end());
-  tar.resize((tar.size() + 511) / 512 * 512 + 1024, 0);
+  std::copy(member.begin(), member.end(), tar.begin() + 512);
   return tar;
 }
 
