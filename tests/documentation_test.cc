@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -227,9 +228,41 @@ SourceMessages messages_in_sources() {
   return found;
 }
 
+// The bytes of a 64-bit little-endian ELF program that are loaded when it
+// runs, where its strings stand: its debugging information holds any bytes
+// at all, "OK\n" among them now and then. Other programs are taken whole.
+std::string loaded_part(const std::string& program) {
+  const auto field = [&](std::size_t at, std::size_t size) {
+    std::uint64_t value = 0;
+    for (std::size_t i = size; i-- > 0;) {
+      value = value << 8 | static_cast<unsigned char>(program.at(at + i));
+    }
+    return value;
+  };
+  if (program.size() < 64 || program.compare(0, 4, "\x7f" "ELF") != 0 || program[4] != 2 ||
+      program[5] != 1) {
+    return program;
+  }
+  constexpr std::uint64_t kAllocated = 0x2;  // SHF_ALLOC
+  constexpr std::uint64_t kNoBits = 8;       // SHT_NOBITS: no bytes in the file
+  const std::uint64_t table = field(0x28, 8);
+  const std::uint64_t entry_size = field(0x3A, 2);
+  const std::uint64_t count = field(0x3C, 2);
+  std::string loaded;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::size_t entry = static_cast<std::size_t>(table + i * entry_size);
+    if ((field(entry + 8, 8) & kAllocated) != 0 && field(entry + 4, 4) != kNoBits) {
+      loaded += program.substr(static_cast<std::size_t>(field(entry + 0x18, 8)),
+                               static_cast<std::size_t>(field(entry + 0x20, 8)));
+      loaded += '\0';
+    }
+  }
+  return loaded;
+}
+
 // The messages of the command whose program is at path.
 Messages printed_by(const std::string& path, const SourceMessages& sources) {
-  const std::string program = read_text(path);
+  const std::string program = loaded_part(read_text(path));
   const auto holds = [&](const std::string& literal) {
     return program.find(literal + '\0') != std::string::npos;
   };
