@@ -151,6 +151,17 @@ std::string decode_literal(const std::string& source, std::size_t& i) {
   return bytes;
 }
 
+// Whether the quote at i stands inside a number (1'000), not after an
+// encoding prefix (u'x').
+bool in_number(const std::string& source, std::size_t i) {
+  std::size_t start = i;
+  while (start > 0 && (std::isalnum(static_cast<unsigned char>(source[start - 1])) ||
+                       source[start - 1] == '_' || source[start - 1] == '\'')) {
+    --start;
+  }
+  return start < i && std::isdigit(static_cast<unsigned char>(source[start]));
+}
+
 // Identifiers, string literals and single characters, without comments,
 // character literals or preprocessor lines.
 std::vector<Token> tokens_of(const std::string& source) {
@@ -169,10 +180,10 @@ std::vector<Token> tokens_of(const std::string& source) {
       i = source.find('\n', i);
     } else if (c == '"') {
       tokens.push_back({Token::string, decode_literal(source, i)});
-    } else if (c == '\'' && i > 0 && is_word(source[i - 1])) {
+    } else if (c == '\'' && in_number(source, i)) {
       continue;  // a digit separator
-    } else if (c == '\'') {
-      for (++i; source[i] != '\''; ++i) {
+    } else if (c == '\'') {  // a character literal, u'x' and the like too
+      for (++i; i < source.size() && source[i] != '\''; ++i) {
         i += source[i] == '\\' ? 1 : 0;
       }
     } else if (is_word(c)) {
