@@ -537,20 +537,6 @@ TEST(Recognition, ArchivesPackersAndOtherFormatsAreNamed) {
   Bytes soundfx = random_bytes(3000, 42);  // 15 sample lengths, then the mark
   std::fill_n(soundfx.begin(), 60, 0);
   std::copy_n("SONG", 4, soundfx.begin() + 60);
-  // StarTrekker Packer: title, 31 sample entries of 8 bytes, the order
-  // list's size, 128 pattern offsets, the sample data's offset; one pattern
-  // of 256 cells played twice, then 100 sample bytes.
-  Bytes star_packer(788 + 1024 + 100, 0);
-  std::copy_n("star", 4, star_packer.begin());
-  star_packer[20 + 1] = 50;  // 50 words
-  star_packer[20 + 3] = 64;
-  star_packer[20 + 7] = 1;  // loop of 1 word: none
-  star_packer[269] = 8;     // 2 positions
-  star_packer[786] = 0x04;  // sample data 1024 bytes behind the patterns
-  for (std::size_t i = 788; i < 788 + 1024; i += 4) {
-    star_packer[i] = 0x01;
-    star_packer[i + 1] = 0xAC;  // period 428, sample 0
-  }
   Bytes stx(3000, 0);
   std::copy_n("scream kit song", 15, stx.begin());
   std::copy_n("!Scream!", 8, stx.begin() + 20);
@@ -567,8 +553,6 @@ TEST(Recognition, ArchivesPackersAndOtherFormatsAreNamed) {
       {"Pack-Ice 1.1x, longer than the front", pack_ice(kRecognitionFront + 5000),
        packed_refusal("Pack-Ice")},
       {"SoundFX", soundfx, refused("is a SoundFX module, not a ProTracker module!")},
-      {"StarTrekker Packer", star_packer,
-       refused("is a StarTrekker Packer module, not a ProTracker module!")},
       {"Scream Tracker Music Interface Kit", stx,
        refused("is a Scream Tracker Music Interface Kit module, not a ProTracker module!")},
   };

@@ -20,6 +20,7 @@
 #include "powerpacker.h"
 #include "quarvel/header.h"
 #include "the_player_packer.h"
+#include "extra_layouts.h"
 #include "tracker_layouts.h"
 
 namespace {
@@ -287,6 +288,9 @@ Seeds song_seeds() {
   Seeds songs = packed_songs(packable_seed());
   const std::vector<std::uint8_t> keeping = keeping_seed();
   for (const qvl::build::NamedModulePacker& layout : qvl::build::tracker_layouts()) {
+    songs.emplace_back(std::string(layout.name) + ".song", layout.pack(keeping));
+  }
+  for (const qvl::build::NamedModulePacker& layout : qvl::build::extra_layouts()) {
     songs.emplace_back(std::string(layout.name) + ".song", layout.pack(keeping));
   }
   Seeds seeds;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "extra_layouts.h"
 #include "module_packers.h"
 #include "module_parts.h"
 #include "plain_song.h"
@@ -162,20 +163,47 @@ build::ModuleSpec no_finetunes_song() {
   return spec;
 }
 
-// The same song without effects 5 to 9, which Soundtracker 2.6 and Ice
-// Tracker lack.
-build::ModuleSpec tracker_26_song() {
-  build::ModuleSpec spec = packers_song();
+// The song with every effect that held(effect, parameter) refuses taken
+// out of its cells.
+template <typename Held>
+build::ModuleSpec without_effects(build::ModuleSpec spec, Held held) {
   for (build::Pattern& pattern : spec.patterns) {
     for (std::size_t cell = 0; cell < kCellsPerPattern; ++cell) {
       std::uint8_t* bytes = pattern.data() + cell * kCellSize;
-      if ((bytes[2] & 0x0F) >= 0x5 && (bytes[2] & 0x0F) <= 0x9) {
+      if (!held(static_cast<std::uint8_t>(bytes[2] & 0x0F), bytes[3])) {
         bytes[2] &= 0xF0;
         bytes[3] = 0;
       }
     }
   }
   return spec;
+}
+
+// The same song without effects 5 to 9, which Soundtracker 2.6 and Ice
+// Tracker lack.
+build::ModuleSpec tracker_26_song() {
+  return without_effects(packers_song(), [](std::uint8_t effect, std::uint8_t) {
+    return effect < 0x5 || effect > 0x9;
+  });
+}
+
+// The same song without the effects XANN Packer's codes lack.
+build::ModuleSpec xann_song() {
+  return without_effects(packers_song(), [](std::uint8_t effect, std::uint8_t parameter) {
+    const std::uint8_t extended = parameter >> 4;
+    return effect == 0xE ? extended == 1 || extended == 2 || extended == 9 || extended == 0xA ||
+                               extended == 0xB || extended == 0xD || extended == 0xE
+                         : effect != 0x7 && effect != 0x8;
+  });
+}
+
+// Kefrens Sound Machine's song with Game Music Creator's effects only: 0
+// to 2, B to D, the filter and F.
+build::ModuleSpec game_music_creator_song() {
+  return without_effects(kefrens_song(), [](std::uint8_t effect, std::uint8_t parameter) {
+    return effect <= 0x2 || (effect >= 0xB && effect <= 0xD) || effect == 0xF ||
+           (effect == 0xE && parameter <= 1);
+  });
 }
 
 template <build::UnicMark mark>
@@ -226,6 +254,11 @@ constexpr Format kFormats[] = {
     {"Heatseeker mc1.0", build::pack_heatseeker, packers_song, false},
     {"Titanics Player", build::pack_titanics_player, kefrens_song, false},
     {"Digital Illusions", build::pack_digital_illusions, packers_song, false},
+    {"StarTrekker Packer", build::pack_startrekker_packer, packers_song, false},
+    {"Fuzzac Packer", build::pack_fuzzac_packer, packers_song, false},
+    {"Fuchs Tracker", build::pack_fuchs_tracker, kefrens_song, false},
+    {"XANN Packer", build::pack_xann_packer, xann_song, false},
+    {"Game Music Creator", build::pack_game_music_creator, game_music_creator_song, false},
 };
 
 struct Song {

@@ -3,6 +3,9 @@
 #include "packers/chiptracker.h"
 #include "packers/digital_illusions.h"
 #include "packers/eureka_packer.h"
+#include "packers/fuchs_tracker.h"
+#include "packers/fuzzac_packer.h"
+#include "packers/game_music_creator.h"
 #include "packers/heatseeker.h"
 #include "packers/hornet_packer.h"
 #include "packers/ice_tracker.h"
@@ -17,12 +20,14 @@
 #include "packers/propacker.h"
 #include "packers/prorunner.h"
 #include "packers/skyt_packer.h"
+#include "packers/startrekker_packer.h"
 #include "packers/the_player.h"
 #include "packers/the_player_4.h"
 #include "packers/titanics_player.h"
 #include "packers/tracker_packer.h"
 #include "packers/unic_tracker.h"
 #include "packers/wanton_packer.h"
+#include "packers/xann_packer.h"
 #include "packers/zen_packer.h"
 
 namespace qvl {
@@ -49,6 +54,7 @@ constexpr SongPacker kSongPackerTable[] = {
     {"ChipTracker", is_chiptracker, rebuild_chiptracker, PackerMark::own},
     {"SKYT Packer", is_skyt_packer, rebuild_skyt_packer, PackerMark::own},
     {"Novotrade Packer", is_novotrade_packer, rebuild_novotrade_packer, PackerMark::own},
+    {"Fuzzac Packer", is_fuzzac_packer, rebuild_fuzzac_packer, PackerMark::own},
     // A module's header whose tables decide as a mark would: Images Music
     // System's says where the samples start, Eureka Packer's where each
     // track does, and UNIC's size is no plain module's (or it carries the
@@ -74,6 +80,19 @@ constexpr SongPacker kSongPackerTable[] = {
     // Samples at 960, the first one's offset saying so, and every
     // position's pattern behind them.
     {"Pha Packer", is_pha_packer, rebuild_pha_packer},
+    // A title, then records, an order list's size and a zero word, and
+    // pattern offsets that stop where the list does.
+    {"StarTrekker Packer", is_startrekker_packer, rebuild_startrekker_packer},
+    // "SONG" at 192 behind 16 samples' lengths, volumes and loop starts
+    // and 40 positions, and a pattern size of whole patterns.
+    {"Fuchs Tracker", is_fuchs_tracker, rebuild_fuchs_tracker},
+    // Pattern offsets 1084 + 1024 n up to the last position and 0 behind
+    // it, records that read, and a first pattern of its cells.
+    {"XANN Packer", is_xann_packer, rebuild_xann_packer},
+    // 15 records, a song length up to 100, 100 pattern offsets of whole
+    // patterns, and patterns of 15 samples' cells; the loosest, so last
+    // among these.
+    {"Game Music Creator", is_game_music_creator, rebuild_game_music_creator},
     // ProPacker's three share a header; the two that index a table of
     // cells are told by that table's size, which 1.0's tracks rarely fit.
     {"ProPacker 2.1", is_propacker_21, rebuild_propacker_21},

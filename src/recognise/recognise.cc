@@ -8,7 +8,6 @@
 #include "quarvel/layout.h"
 #include "quarvel/module.h"
 #include "recognise/formats.h"
-#include "recognise/layouts.h"
 
 namespace qvl {
 namespace {
@@ -180,9 +179,6 @@ Recognition recognise_source(std::span<const std::uint8_t> front, std::uint64_t 
   }
   if (const FormatMark* mark = find_format_mark(front, MarkStrength::names_only)) {
     return named(*mark);
-  }
-  if (const char* layout = find_named_layout(front, file_size)) {
-    return named(SourceKind::other_format, layout);
   }
   if (front.size() >= file_size) {
     const auto whole = front.first(static_cast<std::size_t>(file_size));

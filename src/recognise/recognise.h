@@ -20,9 +20,8 @@
 //   6. a 31-sample module of 4 channels, when the evidence makes it likely;
 //   7. a song in a module packer's layout, by that format's own structure
 //      (tried only here, so that a plain module never pays for it);
-//   8. a mark that only names a file that reads as no module, then a format without a mark that its own
-//      structure names (recognise/layouts.h), then a packer's mark at the
-//      end of the file, when front holds all of it;
+//   8. a mark that only names a file that reads as no module, then a
+//      packer's mark at the end of the file, when front holds all of it;
 //   9. not a module.
 #pragma once
 
