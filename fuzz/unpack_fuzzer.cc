@@ -7,7 +7,7 @@
 //
 // The library itself is not traced for coverage (Debian builds it), so the
 // fuzzer steers by the outcomes of the code around it and by the seeds:
-// gzip, bzip2 and PowerPacker streams of the converter's seeds.
+// gzip and PowerPacker streams of the converter's seeds.
 #include <ancient/ancient.hpp>
 
 #include <cstdint>
@@ -16,6 +16,15 @@
 #include "unpack/unpack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The library's bzip2 decoder writes out of bounds on some damaged
+  // streams (one stands in the test suite: PackedModules,
+  // AStreamOnWhichTheLibraryFaultsIsDamaged). That is why it runs in the
+  // locked-down helper, whose fault qvlconv reports as damaged data; in
+  // this process it would only be found again and again, so bzip2 streams
+  // are left to the helper's tests.
+  if (size >= 3 && data[0] == 'B' && data[1] == 'Z' && data[2] == 'h') {
+    return 0;
+  }
   using qvl::UnpackStatus;
   using qvl::fuzz::require;
   const std::span<const std::uint8_t> packed(data, size);

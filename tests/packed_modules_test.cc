@@ -189,6 +189,27 @@ TEST(PackedModules, HostileStreamsAreRefusedAtOnceLeavingAnEarlierTarget) {
   }
 }
 
+// A damaged bzip2 stream on which the unpacking library itself faults (a
+// write out of bounds in its decoder: the helper ends by SIGSEGV), found by
+// the unpack fuzzer. The fault stays in the helper; the user hears that the
+// packed data is damaged, and an earlier target is kept.
+TEST(PackedModules, AStreamOnWhichTheLibraryFaultsIsDamaged) {
+  const Bytes faulting = {
+      0x42, 0x5a, 0x68, 0x39, 0x31, 0x41, 0x59, 0x26, 0x53, 0x59, 0x74, 0xb2, 0xac, 0x4f, 0x00,
+      0x00, 0x11, 0xf4, 0x80, 0xe0, 0x00, 0x02, 0x00, 0x00, 0x21, 0x40, 0x0a, 0x00, 0x04, 0x80,
+      0x08, 0x20, 0x00, 0x31, 0x00, 0xd3, 0x4d, 0x02, 0x29, 0x06, 0x4c, 0x99, 0xbc, 0x00, 0x80,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x83, 0xa5, 0x95, 0x62, 0x78};
+  ScratchDirectory dir;
+  write_bytes(dir / "song.mod.bz2", faulting);
+  write_bytes(dir / "song.qvl", {'o', 'l', 'd'});
+  const RunResult run = run_qvlconv({"song.mod.bz2"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output,
+            std::string(kBanner) + "Can't unpack song.mod.bz2: its packed data is damaged!\n");
+  EXPECT_EQ(read_bytes(dir / "song.qvl"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_FALSE(has_temporary_file(dir));
+}
+
 // qvlconv copied into a directory of its own, with or without a helper
 // beside it or in ../libexec/qvlconv, as an install lays them out.
 TEST(PackedModules, AMissingOrFailingHelperIsNamed) {
