@@ -194,5 +194,33 @@ TEST(WindowsPrograms, SameReportsAndBytesAsTheBuildMachinesPrograms) {
   }
 }
 
+// Every module packer's layout that the converter rebuilds, whole and cut:
+// the Windows program takes the same formats as the build machine's, with
+// the same reports, statuses and targets.
+TEST(WindowsPrograms, RebuildPackedSongsAsTheBuildMachinesPrograms) {
+  ScratchDirectory seeds;
+  ASSERT_EQ(run_native_program(MAKE_SEEDS_PATH, {"songs", seeds.path().string()}, seeds.path())
+                .status,
+            0);
+  for (const std::string& name : seeds.entries()) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> song = read_bytes(seeds / name);
+    const Outcome native =
+        run_in_copy(NATIVE_QVLCONV_PATH, true, {{"SONG.MOD", song}}, {"SONG.MOD"}, "SONG.qvl");
+    // The 4.1A seed keeps a cell of the fuzzer's base song that names
+    // sample 31 of a song of 4 samples, which no 4.x song holds: it is
+    // refused as damaged, by both programs alike.
+    if (!name.starts_with("cut-") && name != "the-player-41a.p41") {
+      EXPECT_EQ(native.run.status, 0) << native.run.output;
+      EXPECT_NE(native.run.output.find("The source is in the layout of "), std::string::npos);
+    }
+    const Outcome windows =
+        run_in_copy(QVLCONV_PATH, false, {{"SONG.MOD", song}}, {"SONG.MOD"}, "SONG.qvl");
+    EXPECT_EQ(windows.run.status, native.run.status);
+    EXPECT_EQ(windows.run.output, native.run.output);
+    EXPECT_TRUE(windows.made == native.made);
+  }
+}
+
 }  // namespace
 }  // namespace qvl::testing
