@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "packers/packed_bytes.h"
 #include "packers/packed_fields.h"
 #include "packers/rebuilt_module.h"
 #include "protracker/cell.h"

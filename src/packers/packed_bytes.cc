@@ -30,4 +30,13 @@ bool copy_sample_data(std::span<const std::uint8_t> file, std::uint64_t offset, 
   return true;
 }
 
+bool packed::assemble_with_samples(RebuiltModule& rebuilt, Bytes file, std::size_t samples_at,
+                                   std::vector<std::uint8_t>& module) {
+  if (!copy_sample_data(file, samples_at, rebuilt)) {
+    return false;
+  }
+  module = assemble_module(rebuilt);
+  return true;
+}
+
 }  // namespace qvl

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "packers/packed_fields.h"
 #include "packers/rebuilt_module.h"
@@ -32,5 +33,15 @@ bool is_plausible_sample(const SampleHeader& sample);
 // Copies the samples' bytes, which lie one after another from offset on,
 // behind the patterns of module. False when the file ends before them.
 bool copy_sample_data(std::span<const std::uint8_t> file, std::uint64_t offset, RebuiltModule& module);
+
+namespace packed {
+
+// The module's bytes into module, with the samples' bytes taken from
+// samples_at on; false when the file ends before them (a cut file, which
+// the layouts' tests still take as theirs, to be refused as damaged).
+bool assemble_with_samples(RebuiltModule& rebuilt, Bytes file, std::size_t samples_at,
+                           std::vector<std::uint8_t>& module);
+
+}  // namespace packed
 
 }  // namespace qvl

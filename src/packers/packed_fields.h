@@ -14,7 +14,6 @@
 #include "protracker/header.h"
 #include "protracker/layout.h"
 #include "protracker/periods.h"
-#include "packers/rebuilt_module.h"
 
 namespace qvl::packed {
 
@@ -120,21 +119,6 @@ inline void put_rebuilt_cell(std::span<std::uint8_t> patterns, std::size_t patte
   for (std::size_t i = 0; i < kCellSize; ++i) {
     patterns[at + i] = cell[i];
   }
-}
-
-// The module's bytes into module, with the samples' bytes taken from
-// samples_at on; false when the file ends before them (a cut file, which
-// the layouts' tests still take as theirs, to be refused as damaged).
-inline bool assemble_with_samples(RebuiltModule& rebuilt, Bytes file, std::size_t samples_at,
-                                  std::vector<std::uint8_t>& module) {
-  const std::uint64_t bytes = total_sample_length(rebuilt.header);
-  if (!has_bytes(file, samples_at, bytes)) {
-    return false;
-  }
-  const auto from = file.begin() + static_cast<std::ptrdiff_t>(samples_at);
-  rebuilt.sample_data.assign(from, from + static_cast<std::ptrdiff_t>(bytes));
-  module = assemble_module(rebuilt);
-  return true;
 }
 
 }  // namespace qvl::packed

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "packers/packed_bytes.h"
 #include "packers/packed_fields.h"
 #include "packers/rebuilt_module.h"
 #include "protracker/cell.h"
