@@ -52,6 +52,16 @@ Bytes packed_song(const TestLayout& layout, TestSong song) {
   return layout.pack(build_module(played_song(layout, song)));
 }
 
+bool rebuild_packed(const SongPacker& packer, std::span<const std::uint8_t> song,
+                    std::span<const std::uint8_t> samples, std::vector<std::uint8_t>& module) {
+  if (packer.sample_file == nullptr || samples.empty()) {
+    return packer.rebuild(song, module);
+  }
+  Bytes joined(song.begin(), song.end());
+  joined.insert(joined.end(), samples.begin(), samples.end());
+  return packer.sample_file->rebuild(joined, song.size(), module);
+}
+
 Bytes cut_to(Bytes bytes, std::size_t keep) {
   bytes.resize(std::min(bytes.size(), keep));
   return bytes;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "module_builder.h"
+#include "packers/song_packer.h"
 #include "packing.h"
 #include "test_songs.h"
 
@@ -77,6 +78,14 @@ struct TestLayout {
   // What qvlconv calls the layout: its row's name in src/packers/.
   const char* format;
   Bytes (*pack)(std::span<const std::uint8_t> module);
+  // For a layout whose songs keep their samples in a sample file: pack
+  // gives the song's file, pack_samples that of its samples (null for the
+  // other layouts). The tests name the two as the command finds them
+  // ("mfp.NAME" and "smp.NAME"), and give xmp both.
+  Bytes (*pack_samples)(std::span<const std::uint8_t> module) = nullptr;
+  // Where the two files joined are the song of one file of another row:
+  // that row's variant, whose target the two files' must equal.
+  const char* joined_variant = nullptr;
   // The test songs it can hold, once fit has taken out of a song what the
   // layout cannot hold (nothing, when null), and fit_for_xmp what xmp
   // reads differently (the end-to-end tests give both players the song
@@ -117,6 +126,11 @@ const TestLayout& test_layout(std::string_view variant);
 ModuleSpec fitted_song(const TestLayout& layout, TestSong song);
 ModuleSpec played_song(const TestLayout& layout, TestSong song);
 Bytes packed_song(const TestLayout& layout, TestSong song = TestSong::full);
+
+// The module that the packer's row rebuilds from a song's file, and from
+// its sample file where the song keeps one (samples; empty for none).
+bool rebuild_packed(const SongPacker& packer, std::span<const std::uint8_t> song,
+                    std::span<const std::uint8_t> samples, std::vector<std::uint8_t>& module);
 
 // For the damaged cases: the first keep bytes; a byte, or a big-endian
 // word, replaced.

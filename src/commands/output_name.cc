@@ -16,23 +16,6 @@ constexpr std::string_view kNamePrefixes[] = {
 #include "commands/layout_prefixes.inc"
 };
 
-// Equal but for the letter case of ASCII letters, whatever the locale.
-bool same_letters(std::string_view one, std::string_view other) {
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  return std::equal(one.begin(), one.end(), other.begin(), other.end(),
-                    [&](char a, char b) { return lower(a) == lower(b); });
-}
-
-// Where the base name starts. ':' ends a drive and '\' a directory in DOS
-// names; '/' separates too, so that "./song.mod" and "music/song.mod" name a
-// song rather than a path.
-std::size_t base_name_start(const std::string& name) {
-  const std::size_t separator = name.find_last_of(":\\/");
-  return separator == std::string::npos ? 0 : separator + 1;
-}
-
 // Where the song's name starts in the base name that starts at base: behind
 // a format's prefix and its '.' when a name follows them, else at base. What
 // follows is no name when it is only the extension of a module of either
@@ -54,6 +37,21 @@ std::size_t song_name_start(const std::string& name, std::size_t base) {
 }
 
 }  // namespace
+
+bool same_letters(std::string_view one, std::string_view other) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return std::equal(one.begin(), one.end(), other.begin(), other.end(),
+                    [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+// ':' ends a drive and '\' a directory in DOS names; '/' separates too, so
+// that "./song.mod" and "music/song.mod" name a song rather than a path.
+std::size_t base_name_start(const std::string& name) {
+  const std::size_t separator = name.find_last_of(":\\/");
+  return separator == std::string::npos ? 0 : separator + 1;
+}
 
 std::string song_stem(const std::string& name) {
   const std::size_t start = song_name_start(name, base_name_start(name));

@@ -9,6 +9,7 @@
 #include "commands/open_source.h"
 #include "commands/output_name.h"
 #include "commands/packed_source.h"
+#include "commands/sample_file.h"
 #include "convert/mod_to_qvl.h"
 #include "io/file.h"
 #include "io/input_stream.h"
@@ -46,9 +47,14 @@ void say_refused(Report& report, const std::string& input_name, const Recognitio
     case SourceKind::packed_song:
       report.say("%s is a damaged %s module!\n", shown.c_str(), source.name);
       return;
+    case SourceKind::not_a_module:
+      // The samples of a song of two files, given alone.
+      if (say_sample_file(input_name, report)) {
+        return;
+      }
+      break;
     case SourceKind::protracker:
     case SourceKind::soundtracker:
-    case SourceKind::not_a_module:
       break;
   }
   report.say("%s is not a ProTracker module!\n", shown.c_str());
@@ -263,13 +269,31 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
       inner = std::move(*unpacked);
     } else {
       rebuilt = true;
-      std::optional<std::vector<std::uint8_t>> module =
-          rebuild_song(*conversion.source.song_packer, held);
+      const SongPacker& packer = *conversion.source.song_packer;
+      std::optional<std::vector<std::uint8_t>> module = rebuild_song(packer, held);
+      // A song of two files: its samples are in its sample file beside it.
+      std::string sample_file;
+      if (!module && packer.sample_file != nullptr && held.size() <= kLargestPackedSongSize) {
+        std::vector<std::uint8_t> with_samples;
+        switch (rebuild_with_sample_file(packer, input_name, held, with_samples, sample_file,
+                                         report)) {
+          case SampleFileRun::rebuilt:
+            module = std::move(with_samples);
+            break;
+          case SampleFileRun::refused:
+            return kStatusRefused;
+          case SampleFileRun::damaged:
+            break;
+        }
+      }
       if (!module) {
         break;  // refused below as a damaged song of its format
       }
       report.say("The source is in the layout of %s; rebuilt as a ProTracker module\n",
                  conversion.source.name);
+      if (!sample_file.empty()) {
+        report.say("The samples come from %s\n", shown_name(sample_file).c_str());
+      }
       inner = std::move(*module);
     }
     held_input.reset();

@@ -70,17 +70,30 @@ int qvl::command_main(int argc, const char* const* argv) {
   const std::optional<std::uint32_t> size = argc == 4 ? number(argv[2]) : std::nullopt;
   const std::optional<std::uint32_t> count = argc == 4 ? number(argv[3]) : std::nullopt;
   const bool finds = request == kFindRequest;
-  if (!size || !count || *count > *size || *size > kLargestPackedSongSize ||
-      (!finds && request != kRebuildRequest)) {
+  // SAMPLES: the song's file (size bytes) and its sample file behind it,
+  // which is no longer than a song may be.
+  const bool with_samples = request == kSamplesRequest;
+  const bool apart = request == kApartRequest;
+  if (!size || !count || *size > kLargestPackedSongSize ||
+      (with_samples ? *count < *size || *count - *size > kLargestPackedSongSize
+                    : *count > *size) ||
+      (!finds && !with_samples && !apart && request != kRebuildRequest)) {
     return ended(SongHelperStatus::usage);
   }
   const std::optional<std::vector<std::uint8_t>> bytes = read_input(*count);
   if (!bytes) {
     return ended(SongHelperStatus::read_failed);
   }
-  const SongPacker* found = find_song_packer(*bytes, *size, kMark);
+  const std::span<const std::uint8_t> song(bytes->data(), with_samples ? *size : *count);
+  const SongPacker* found = find_song_packer(song, *size, kMark);
   if (found == nullptr) {
     return ended(SongHelperStatus::none);
+  }
+  const SampleFileReader* sample_file = found->sample_file;
+  if (apart) {
+    return ended(sample_file != nullptr && sample_file->holds_no_samples(song)
+                     ? SongHelperStatus::answered
+                     : SongHelperStatus::none);
   }
   if (finds) {
     // In digits, by hand: formatting would cost this program's code more
@@ -97,7 +110,8 @@ int qvl::command_main(int argc, const char* const* argv) {
     return written({digits, length});
   }
   std::vector<std::uint8_t> module;
-  if (!found->rebuild(*bytes, module)) {
+  if (with_samples ? sample_file == nullptr || !sample_file->rebuild(*bytes, *size, module)
+                   : !found->rebuild(*bytes, module)) {
     return ended(SongHelperStatus::none);
   }
   return written(module);

@@ -181,4 +181,11 @@ bool open_closed_standard_descriptors();
 // plus a name lies beside path.
 std::string directory_of(const std::string& path);
 
+// What has the name path in any letter case of ASCII's, as the Amiga's
+// file system matches names: path itself when something has that name,
+// else path's directory with the first of its entries, in byte order,
+// whose name is path's last part in other letters' case; none when nothing
+// has it. Windows and DOS match names so themselves.
+std::optional<std::string> name_in_any_case(const std::string& path);
+
 }  // namespace qvl

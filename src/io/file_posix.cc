@@ -1,4 +1,5 @@
 // The POSIX half of file.h, with Linux's own calls where it has them.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,11 +8,13 @@
 #include <sys/xattr.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "io/file.h"
@@ -348,6 +351,36 @@ bool open_closed_standard_descriptors() {
 std::string directory_of(const std::string& path) {
   const std::size_t separator = path.rfind('/');
   return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+std::optional<std::string> name_in_any_case(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) {
+    return path;
+  }
+  const std::string directory = directory_of(path);
+  const std::string name = path.substr(directory.size());
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(
+      ::opendir(directory.empty() ? "." : directory.c_str()), ::closedir);
+  if (name.empty() || entries == nullptr) {
+    return std::nullopt;
+  }
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  std::optional<std::string> first;
+  while (const struct dirent* entry = ::readdir(entries.get())) {
+    const std::string_view found = entry->d_name;
+    if (std::equal(found.begin(), found.end(), name.begin(), name.end(),
+                   [&](char a, char b) { return lower(a) == lower(b); }) &&
+        (!first || found < *first)) {
+      first = found;
+    }
+  }
+  if (!first) {
+    return std::nullopt;
+  }
+  return directory + *first;
 }
 
 }  // namespace qvl

@@ -289,4 +289,11 @@ std::string directory_of(const std::string& path) {
   return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
+std::optional<std::string> name_in_any_case(const std::string& path) {
+  if (!inspect_node(path).name_taken) {
+    return std::nullopt;
+  }
+  return path;
+}
+
 }  // namespace qvl

@@ -117,18 +117,26 @@ void InputStream::skip(std::uint64_t count) {
 
 std::vector<std::uint8_t> read_up_to(InputStream& input, std::size_t limit,
                                      std::size_t expected) {
+  std::vector<std::uint8_t> bytes;
+  append_up_to(input, limit, expected, bytes);
+  return bytes;
+}
+
+void append_up_to(InputStream& input, std::size_t limit, std::size_t expected,
+                  std::vector<std::uint8_t>& bytes) {
   // Reserved whole, which on most systems takes address space only: the
   // pages are touched as the bytes arrive, so a short input costs its own
   // size, and nothing is copied twice. Where memory is memory (DOS), the
   // caller says how much is expected.
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(std::min(limit, expected));
-  while (bytes.size() < limit) {
+  const std::size_t start = bytes.size();
+  bytes.reserve(start + std::min(limit, expected));
+  while (bytes.size() - start < limit) {
     const std::size_t before = bytes.size();
     // Into the room made, then a block at a time.
     const std::size_t room = bytes.capacity() > before ? bytes.capacity() - before
                                                       : InputStream::kBlockSize;
-    const std::size_t wanted = std::min({limit - before, InputStream::kBlockSize, room});
+    const std::size_t wanted =
+        std::min({limit - (before - start), InputStream::kBlockSize, room});
     bytes.resize(before + wanted);
     const std::size_t got = input.read({bytes.data() + before, wanted});
     bytes.resize(before + got);
@@ -136,7 +144,6 @@ std::vector<std::uint8_t> read_up_to(InputStream& input, std::size_t limit,
       break;
     }
   }
-  return bytes;
 }
 
 }  // namespace qvl

@@ -80,4 +80,8 @@ class InputStream {
 std::vector<std::uint8_t> read_up_to(InputStream& input, std::size_t limit,
                                      std::size_t expected = SIZE_MAX);
 
+// The same behind the bytes that bytes holds already.
+void append_up_to(InputStream& input, std::size_t limit, std::size_t expected,
+                  std::vector<std::uint8_t>& bytes);
+
 }  // namespace qvl

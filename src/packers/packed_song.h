@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/byte_order.h"
+#include "packers/song_packer.h"
 #include "protracker/header.h"
 #include "protracker/layout.h"
 
@@ -204,6 +205,47 @@ bool reads_to_its_samples(Bytes front, std::uint64_t file_size) {
   RebuiltModule rebuilt;
   rebuilt.header = song.header;
   return read_patterns(front, song, rebuilt) && file_size >= song.samples_at;
+}
+
+// A layout whose songs keep their samples in a sample file (song_packer.h)
+// reads a song's file alone: read_song and read_patterns as rebuild_song's,
+// given that file and its size, and the song's samples_at at the file's
+// end. Its test is reads_to_its_samples, and the song holds none of its
+// samples when the whole file passes it: the samples' bytes follow from the
+// sample file's first byte on.
+template <typename Song, SongReader<Song> read_song, PatternReader<Song> read_patterns>
+bool rebuild_with_sample_file(Bytes song_and_samples, std::size_t song_size,
+                              std::vector<std::uint8_t>& module) {
+  if (song_size > song_and_samples.size()) {
+    return false;
+  }
+  const Bytes song_file = song_and_samples.first(song_size);
+  Song song;
+  RebuiltModule rebuilt;
+  if (!read_song(song_file, song_size, song) || song.samples_at != song_size) {
+    return false;
+  }
+  rebuilt.header = song.header;
+  return read_patterns(song_file, song, rebuilt) &&
+         assemble_with_samples(rebuilt, song_and_samples, song_size, module);
+}
+
+template <typename Song, SongReader<Song> read_song, PatternReader<Song> read_patterns>
+bool reads_whole_without_samples(Bytes song_file) {
+  return reads_to_its_samples<Song, read_song, read_patterns>(song_file, song_file.size());
+}
+
+template <typename Song, SongReader<Song> read_song, PatternReader<Song> read_patterns>
+inline constexpr SampleFileReader kSampleFileReader{
+    reads_whole_without_samples<Song, read_song, read_patterns>,
+    rebuild_with_sample_file<Song, read_song, read_patterns>,
+};
+
+// The rebuild of a row of such a layout from the song's file alone: with
+// an empty sample file, which holds none of the samples it needs.
+template <typename Song, SongReader<Song> read_song, PatternReader<Song> read_patterns>
+bool rebuild_without_sample_file(Bytes file, std::vector<std::uint8_t>& module) {
+  return rebuild_with_sample_file<Song, read_song, read_patterns>(file, file.size(), module);
 }
 
 // A layout of several versions shares one piece of code among them (the

@@ -104,14 +104,30 @@ std::size_t find_in_song_helper(std::span<const std::uint8_t> front, std::uint64
   return row;
 }
 
-bool rebuild_in_song_helper(PackerMark mark, std::span<const std::uint8_t> file,
-                            std::vector<std::uint8_t>& module) {
-  HelperRun run = ask(mark, kRebuildRequest, file, file.size(), kLargestModuleSize);
+// The module that the helper rebuilt, when it answered with one.
+bool rebuilt_by(HelperRun run, std::vector<std::uint8_t>& module) {
   if (static_cast<SongHelperStatus>(run.status) != SongHelperStatus::answered) {
     return false;
   }
   module = std::move(run.output);
   return true;
+}
+
+bool rebuild_in_song_helper(PackerMark mark, std::span<const std::uint8_t> file,
+                            std::vector<std::uint8_t>& module) {
+  return rebuilt_by(ask(mark, kRebuildRequest, file, file.size(), kLargestModuleSize), module);
+}
+
+bool song_holds_no_samples_in_helper(PackerMark mark, std::span<const std::uint8_t> song) {
+  return static_cast<SongHelperStatus>(
+             ask(mark, kApartRequest, song, song.size(), kHelperMessageLimit).status) ==
+         SongHelperStatus::answered;
+}
+
+bool rebuild_with_samples_in_helper(PackerMark mark, std::span<const std::uint8_t> song_and_samples,
+                                    std::size_t song_size, std::vector<std::uint8_t>& module) {
+  return rebuilt_by(
+      ask(mark, kSamplesRequest, song_and_samples, song_size, kLargestModuleSize), module);
 }
 
 }  // namespace qvl

@@ -23,6 +23,13 @@
 //                       (the one FIND named: a layout's test decides alike
 //                       on the first bytes and on all of them), or status 1
 //                       when the song is damaged
+//   APART size count    the whole file of a song that REBUILD found
+//                       damaged: status 0 when that row reads it as a song
+//                       that keeps its samples in a sample file (holds
+//                       none of them), else 1
+//   SAMPLES size count  the song's whole file, size bytes, and its sample
+//                       file behind it: status 0 and the module that row
+//                       rebuilds from both, or 1 when they are damaged
 // Any other status is a failure, which ends qvlconv's run (status 3) as a
 // want of memory does: without the helper's answer the file can't be told.
 #pragma once
@@ -61,6 +68,8 @@ enum class SongHelperStatus {
 
 inline constexpr const char* kFindRequest = "FIND";
 inline constexpr const char* kRebuildRequest = "REBUILD";
+inline constexpr const char* kApartRequest = "APART";
+inline constexpr const char* kSamplesRequest = "SAMPLES";
 
 // The helper program that holds the layouts of a mark: its name, without
 // ".exe".
@@ -85,33 +94,69 @@ std::size_t find_in_song_helper(std::span<const std::uint8_t> front, std::uint64
 bool rebuild_in_song_helper(PackerMark mark, std::span<const std::uint8_t> file,
                             std::vector<std::uint8_t>& module);
 
+// Asks the helper of mark whether the song file, which it found damaged,
+// keeps its samples in a sample file; and has it rebuild the song from its
+// file, song_size bytes, and the sample file behind it.
+bool song_holds_no_samples_in_helper(PackerMark mark, std::span<const std::uint8_t> song);
+bool rebuild_with_samples_in_helper(PackerMark mark, std::span<const std::uint8_t> song_and_samples,
+                                    std::size_t song_size, std::vector<std::uint8_t>& module);
+
 #if defined(QVL_DOS_ASKS_SONG_HELPERS)
 template <PackerMark Mark>
 bool rebuild_in_helper_of(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
   return rebuild_in_song_helper(Mark, file, module);
 }
+
+template <PackerMark Mark>
+bool holds_no_samples_in_helper_of(std::span<const std::uint8_t> song) {
+  return song_holds_no_samples_in_helper(Mark, song);
+}
+
+template <PackerMark Mark>
+bool rebuild_with_samples_in_helper_of(std::span<const std::uint8_t> song_and_samples,
+                                       std::size_t song_size, std::vector<std::uint8_t>& module) {
+  return rebuild_with_samples_in_helper(Mark, song_and_samples, song_size, module);
+}
+
+template <PackerMark Mark>
+inline constexpr SampleFileReader kSampleFileInHelperOf{holds_no_samples_in_helper_of<Mark>,
+                                                        rebuild_with_samples_in_helper_of<Mark>};
 #endif
 
-// The rows by name and mark alone (known, in the table's order), as a
-// program knows the rows whose layouts it does not hold: no test of their
-// own (find_held_or_asked asks for them) and, in qvlconv.exe, a rebuild
-// through their helper.
+#if defined(QVL_DOS_ASKS_SONG_HELPERS)
+// A row of mark asked of its helper.
+template <PackerMark Mark>
+constexpr void ask_helper_of(SongPacker& row) {
+  row.rebuild = rebuild_in_helper_of<Mark>;
+  if (row.sample_prefix != nullptr) {
+    row.sample_file = &kSampleFileInHelperOf<Mark>;
+  }
+}
+#endif
+
+// The rows by name and mark alone (known, in the table's order, with the
+// prefixes of a layout whose songs may keep their samples in a sample
+// file), as a program knows the rows whose layouts it does not hold: no
+// test of their own (find_held_or_asked asks for them) and, in
+// qvlconv.exe, a rebuild through their helper.
 template <std::size_t Count>
 constexpr std::array<SongPacker, Count> asked_rows(const SongPacker (&known)[Count]) {
   std::array<SongPacker, Count> rows{};
   for (std::size_t i = 0; i < Count; ++i) {
     rows[i].name = known[i].name;
+    rows[i].prefixes = known[i].prefixes;
     rows[i].mark = known[i].mark;
+    rows[i].sample_prefix = known[i].sample_prefix;
 #if defined(QVL_DOS_ASKS_SONG_HELPERS)
     switch (known[i].mark) {
       case PackerMark::none:
-        rows[i].rebuild = rebuild_in_helper_of<PackerMark::none>;
+        ask_helper_of<PackerMark::none>(rows[i]);
         break;
       case PackerMark::own:
-        rows[i].rebuild = rebuild_in_helper_of<PackerMark::own>;
+        ask_helper_of<PackerMark::own>(rows[i]);
         break;
       case PackerMark::protracker:
-        rows[i].rebuild = rebuild_in_helper_of<PackerMark::protracker>;
+        ask_helper_of<PackerMark::protracker>(rows[i]);
         break;
     }
 #endif

@@ -9,7 +9,10 @@
 // warnings and the exact-size rule are shared with plain modules.
 // song_packers.cc lists the rows; packed_song.h and packed_patterns.h are
 // what the layouts share. Which step of the recognition tries a layout is
-// its mark's (recognise/recognise.h).
+// its mark's (recognise/recognise.h). A layout whose songs may keep their
+// samples in a file of their own beside the song's, as demos and games
+// loaded them, says so in its row too: that file's prefix, and how a song
+// is read with it.
 #pragma once
 
 #include <array>
@@ -37,6 +40,20 @@ enum class PackerMark {
   protracker,  // ProTracker's "M.K.", over records and cells of its own
 };
 
+// How a layout reads a song that keeps its samples in a file of their own
+// (the sample file), which holds the samples' bytes one after another from
+// its first byte on, as the song's file would hold them at its end.
+struct SampleFileReader {
+  // Whether the song's whole file holds none of its samples' bytes, its
+  // tables and tracks read whole: it is read with its sample file.
+  bool (*holds_no_samples)(std::span<const std::uint8_t> song);
+  // Rebuilds the module from the song's file (its first song_size bytes)
+  // with the sample file behind it, as rebuild does from one file. False
+  // when either is damaged or cut, or the song holds samples itself.
+  bool (*rebuild)(std::span<const std::uint8_t> song_and_samples, std::size_t song_size,
+                  std::vector<std::uint8_t>& module);
+};
+
 struct SongPacker {
   // What the report and a refusal call the format: "The Player 6.1A".
   const char* name;
@@ -55,6 +72,13 @@ struct SongPacker {
   // (the plain 31-sample, 4-channel layout). False when the file is
   // damaged or cut: an offset, count or length points outside it.
   bool (*rebuild)(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module);
+  // For a layout whose songs may keep their samples in a sample file: the
+  // prefix of that file's name, which takes the place of the song's own
+  // prefix ("SMP.intro" beside "P61.intro", "intro.smp" beside
+  // "intro.p61"), on a line of its own as the build reads it (.sample_prefix
+  // = "SMP",), and how such a song is read. Null for the others.
+  const char* sample_prefix = nullptr;
+  const SampleFileReader* sample_file = nullptr;
 };
 
 // Every format, in the order in which they are tried: the stricter tests

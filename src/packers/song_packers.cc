@@ -18,6 +18,7 @@ extern const SongPacker kChipTracker, kDigitalIllusions, kEurekaPacker, kFcmPack
     kThePlayer61a, kTitanicsPlayer, kTrackerPacker1, kTrackerPacker2, kTrackerPacker3, kUnicTracker,
     kUnicTracker2, kUnicTrackerUnderProTrackersMark, kUnmarkedModuleProtector, kWantonPacker,
     kXannPacker, kZenPacker;
+extern const SongPacker kMagneticFieldsPacker;
 
 }  // namespace packed
 
@@ -59,6 +60,9 @@ constexpr const SongPacker* kSongPackerTable[] = {
     &kThePlayer40a,
     &kThePlayer40b,
     &kThePlayer41a,
+    // The count of patterns three times over, as words where ProPacker's
+    // and Heatseeker's tables start, and tracks that read.
+    &kMagneticFieldsPacker,
     // Two letters of a mark, and a list of positions ended by 0xFF.
     &kKefrensSoundMachine,
     // Samples at 960, the first one's offset saying so, and every

@@ -23,6 +23,11 @@
 //   then the order list, ended by 0xFF (5.0A: each entry twice the pattern
 //       number), then the track data, then the sample data
 //
+// Demos kept 6.0A and 6.1A songs in two files too: the song ("P61.NAME")
+// ends where its header says that the sample data starts, and its sample
+// file ("SMP.NAME") holds the sample data; joined, they are the song of one
+// file.
+//
 // What cannot come back: the title, the sample names, the restart byte,
 // unused samples and their numbers, the bytes behind a loop's end, rows
 // behind a pattern break, effect 8, and the second nibble of a volume
@@ -544,6 +549,37 @@ bool rebuild_the_player(Version version, Bytes file, std::vector<std::uint8_t>& 
   return true;
 }
 
+// A song of two files: its header says that the sample data starts where
+// its file ends, and the rest of it reads.
+bool holds_no_samples(Version version, Bytes song_file) {
+  ThePlayerSong song;
+  return read_song(song_file, song_file.size(), version, song) == Reading::cut &&
+         song.sample_data == song_file.size();
+}
+
+// Joined, the two files are the song of one file.
+bool rebuild_with_samples(Version version, Bytes song_and_samples, std::size_t song_size,
+                          std::vector<std::uint8_t>& module) {
+  return song_size <= song_and_samples.size() &&
+         holds_no_samples(version, song_and_samples.first(song_size)) &&
+         rebuild_the_player(version, song_and_samples, module);
+}
+
+template <Version version>
+bool holds_no_samples_of(Bytes song_file) {
+  return holds_no_samples(version, song_file);
+}
+
+template <Version version>
+bool rebuild_with_samples_of(Bytes song_and_samples, std::size_t song_size,
+                             std::vector<std::uint8_t>& module) {
+  return rebuild_with_samples(version, song_and_samples, song_size, module);
+}
+
+template <Version version>
+constexpr SampleFileReader kSampleFile{holds_no_samples_of<version>,
+                                       rebuild_with_samples_of<version>};
+
 }  // namespace
 
 extern const SongPacker kThePlayer50a{
@@ -560,6 +596,8 @@ extern const SongPacker kThePlayer60a{
     .mark = PackerMark::none,
     .matches = is_version<is_the_player, Version::v60a>,
     .rebuild = rebuild_version<rebuild_the_player, Version::v60a>,
+    .sample_prefix = "SMP",
+    .sample_file = &kSampleFile<Version::v60a>,
 };
 
 extern const SongPacker kThePlayer61a{
@@ -568,6 +606,8 @@ extern const SongPacker kThePlayer61a{
     .mark = PackerMark::none,
     .matches = is_version<is_the_player, Version::v61a>,
     .rebuild = rebuild_version<rebuild_the_player, Version::v61a>,
+    .sample_prefix = "SMP",
+    .sample_file = &kSampleFile<Version::v61a>,
 };
 
 }  // namespace qvl::packed
