@@ -31,7 +31,7 @@ add_custom_command(OUTPUT ${qvl_layout_rows}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qvl_layout_rows}.new ${qvl_layout_rows}
   DEPENDS ${host_dir}/dos_layout_rows
   VERBATIM)
-foreach(program qvlconv qvlsong1 qvlsong2 qvlsong3)
+foreach(program qvlconv qvlsong1 qvlsong2 qvlsong3 qvlsong4)
   target_sources(${program} PRIVATE ${qvl_layout_rows})
   target_include_directories(${program} PRIVATE ${PROJECT_BINARY_DIR}/generated)
 endforeach()

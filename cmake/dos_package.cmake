@@ -3,7 +3,7 @@
 # README.TXT, which says what they do and take, what they need, every
 # message and what they cannot do, with the licence beside it, both in DOS
 # line ends. Included for the dos preset only.
-install(TARGETS qvlconv qvlinfo qvl2mod qvlsong1 qvlsong2 qvlsong3 RUNTIME DESTINATION . COMPONENT dos_zip)
+install(TARGETS qvlconv qvlinfo qvl2mod qvlsong1 qvlsong2 qvlsong3 qvlsong4 RUNTIME DESTINATION . COMPONENT dos_zip)
 # README.TXT from its template, with the layouts' names, the memory table
 # and the messages that the manual and the table hold (tools/dos_readme.cc).
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/zip/README.TXT

@@ -16,7 +16,7 @@ work=$(mktemp -d)
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
 dir=$work/c
 mkdir -p "$dir"
-for program in qvlconv qvlinfo qvl2mod qvlsong1 qvlsong2 qvlsong3; do
+for program in qvlconv qvlinfo qvl2mod qvlsong1 qvlsong2 qvlsong3 qvlsong4; do
   cp "$dos_build/$program.exe" "$dir/${program^^}.EXE"
 done
 cp "$dos_build/MEMRUN.COM" "$dir/"

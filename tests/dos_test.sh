@@ -19,7 +19,7 @@ work=$(realpath -m "$5")
 
 rm -rf "$work"
 mkdir -p "$work/dos/BIN" "$work/linux" "$work/stage"
-for program in qvlconv qvlinfo qvl2mod qvlsong1 qvlsong2 qvlsong3; do
+for program in qvlconv qvlinfo qvl2mod qvlsong1 qvlsong2 qvlsong3 qvlsong4; do
   cp "$dos_build/$program.exe" "$work/dos/BIN/${program^^}.EXE"
 done
 cp "$dos_build/MEMRUN.COM" "$work/dos/BIN/"

@@ -9,17 +9,20 @@
 //     format ("Module type"), gives it the plain song's "Duration", and
 //     renders the same PCM from it as from the plain song, where the row
 //     says it reads the song so.
-// Each damaged or cut file of a row is refused by name, status 1, no
-// target.
+// A layout whose songs keep their samples in a sample file is given both,
+// named as the command finds them. Each damaged or cut file of a row is
+// refused by name, status 1, no target.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "packed_streams.h"
+#include "packers/song_packer.h"
 #include "player.h"
 #include "program_runner.h"
 #include "test_layouts.h"
@@ -34,6 +37,30 @@ using build::TestSong;
 
 constexpr const char* kPackedName = "packed.song";
 constexpr const char* kTargetName = "packed.qvl";
+
+// Where the layout keeps a sample file: the song named with its format's
+// prefix in front, in small letters, as xmp looks for its sample file
+// ("mfp.packed" beside "smp.packed"), which gives the same target.
+struct SongFiles {
+  std::string song = kPackedName;
+  std::string samples;  // none for a layout of one file
+};
+
+SongFiles files_of(const TestLayout& layout, const std::string& name) {
+  if (layout.pack_samples == nullptr) {
+    return {name + ".song", ""};
+  }
+  std::string prefix = "";
+  for (const SongPacker* packer : song_packers()) {
+    if (packer->name == std::string_view(layout.format)) {
+      prefix = packer->prefixes[0];
+    }
+  }
+  for (char& c : prefix) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return {prefix + "." + name, "smp." + name};
+}
 
 struct PackedSongCase {
   const TestLayout* layout;
@@ -66,13 +93,20 @@ TEST_P(PackedSongTest, ConvertsAndPlaysAsThePlainSong) {
   packed.resize(std::max(packed.size(), layout.xmp_least_size));
   ScratchDirectory dir;
   write_bytes(dir / "plain.mod", plain);
-  write_bytes(dir / kPackedName, packed);
+  const SongFiles files = files_of(layout, "packed");
+  write_bytes(dir / files.song, packed);
+  if (!files.samples.empty()) {
+    write_bytes(dir / files.samples, layout.pack_samples(plain));
+  }
 
-  const RunResult run = run_qvlconv({kPackedName}, dir.path());
+  const RunResult run = run_qvlconv({files.song}, dir.path());
   ASSERT_EQ(run.status, 0) << run.output;
-  const std::string format_line = std::string("The source is in the layout of ") + layout.format +
-                                  "; rebuilt as a ProTracker module\n";
-  EXPECT_TRUE(run.output.starts_with(std::string(kBanner) + format_line)) << run.output;
+  std::string format_lines = std::string("The source is in the layout of ") + layout.format +
+                             "; rebuilt as a ProTracker module\n";
+  if (!files.samples.empty()) {
+    format_lines += "The samples come from " + files.samples + "\n";
+  }
+  EXPECT_TRUE(run.output.starts_with(std::string(kBanner) + format_lines)) << run.output;
 
   const RunResult back = run_program(QVL2MOD_PATH, {kTargetName, "rebuilt.mod"}, dir.path());
   ASSERT_EQ(back.status, 0) << back.output;
@@ -90,9 +124,13 @@ TEST_P(PackedSongTest, ConvertsAndPlaysAsThePlainSong) {
   if (!xmp_installed()) {
     GTEST_SKIP() << "xmp is not installed";
   }
-  const fs::path for_xmp = dir / "for_xmp.song";
+  const SongFiles xmp_files = files_of(layout, "for_xmp");
+  const fs::path for_xmp = dir / xmp_files.song;
   write_bytes(for_xmp,
               Bytes(packed.begin() + static_cast<std::ptrdiff_t>(layout.xmp_skips), packed.end()));
+  if (!xmp_files.samples.empty()) {
+    fs::copy_file(dir / files.samples, dir / xmp_files.samples);
+  }
   EXPECT_EQ(xmp_info(for_xmp, "Module type  : "), layout.xmp_type);
   const std::string duration = xmp_info(dir / "plain.mod", "Duration     : ");
   EXPECT_FALSE(duration.empty());

@@ -1,5 +1,5 @@
 // Writes the rows of the module packers' table by name and mark (and the
-// prefixes of a layout whose songs may keep their samples in a sample
+// sample prefix of a layout whose songs may keep their samples in a sample
 // file), in the table's order, as the DOS programs' table includes them
 // (src/packers/song_packers.cc): a DOS program links the layouts of one
 // mark at most, and knows the other rows by these. The build machine's
@@ -38,19 +38,8 @@ int main(int argc, char** argv) {
   }
   std::fputs("// Written by tools/dos_layout_rows.cc from the table of src/packers/.\n", out);
   for (const qvl::SongPacker* packer : qvl::song_packers()) {
-    std::fprintf(out, "{.name = \"%s\", ", packer->name);
-    // A song of a layout that may keep its samples in a sample file is
-    // read with that file, which qvlconv.exe finds by the row's prefixes.
-    if (packer->sample_prefix != nullptr) {
-      std::fputs(".prefixes = {", out);
-      for (const char* prefix : packer->prefixes) {
-        if (prefix != nullptr) {
-          std::fprintf(out, "\"%s\", ", prefix);
-        }
-      }
-      std::fputs("}, ", out);
-    }
-    std::fprintf(out, ".mark = PackerMark::%s", mark_name(packer->mark));
+    std::fprintf(out, "{.name = \"%s\", .mark = PackerMark::%s", packer->name,
+                 mark_name(packer->mark));
     if (packer->sample_prefix != nullptr) {
       std::fprintf(out, ", .sample_prefix = \"%s\"", packer->sample_prefix);
     }

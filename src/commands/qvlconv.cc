@@ -132,16 +132,23 @@ void say_name_without_dot(Report& report, const std::string& argument,
   }
 }
 
-// The bytes of the module that a packed song holds, or none when the song
-// is damaged or cut (or longer than any packed song, which a file that
-// grew since it was measured can be).
-std::optional<std::vector<std::uint8_t>> rebuild_song(const SongPacker& packer,
-                                                      std::span<const std::uint8_t> song) {
-  std::vector<std::uint8_t> module;
-  if (song.size() > kLargestPackedSongSize || !packer.rebuild(song, module)) {
-    return std::nullopt;
+// The bytes of the module that a packed song holds into module; damaged
+// when the song is damaged or cut (or longer than any packed song, which a
+// file that grew since it was measured can be). A song of a layout whose
+// songs may keep their samples in a sample file is rebuilt with that file
+// where it does not rebuild alone.
+SampleFileRun rebuild_song(const SongPacker& packer, const std::string& name,
+                           std::vector<std::uint8_t>& song, std::vector<std::uint8_t>& module,
+                           std::string& sample_file, Report& report) {
+  if (song.size() > kLargestPackedSongSize) {
+    return SampleFileRun::damaged;
   }
-  return module;
+  if (packer.rebuild(song, module)) {
+    return SampleFileRun::rebuilt;
+  }
+  return packer.sample_prefix == nullptr
+             ? SampleFileRun::damaged
+             : rebuild_with_sample_file(packer, name, song, module, sample_file, report);
 }
 
 }  // namespace
@@ -269,24 +276,13 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
       inner = std::move(*unpacked);
     } else {
       rebuilt = true;
-      const SongPacker& packer = *conversion.source.song_packer;
-      std::optional<std::vector<std::uint8_t>> module = rebuild_song(packer, held);
-      // A song of two files: its samples are in its sample file beside it.
       std::string sample_file;
-      if (!module && packer.sample_file != nullptr && held.size() <= kLargestPackedSongSize) {
-        std::vector<std::uint8_t> with_samples;
-        switch (rebuild_with_sample_file(packer, input_name, held, with_samples, sample_file,
-                                         report)) {
-          case SampleFileRun::rebuilt:
-            module = std::move(with_samples);
-            break;
-          case SampleFileRun::refused:
-            return kStatusRefused;
-          case SampleFileRun::damaged:
-            break;
-        }
+      const SampleFileRun run = rebuild_song(*conversion.source.song_packer, input_name, held,
+                                             inner, sample_file, report);
+      if (run == SampleFileRun::refused) {
+        return kStatusRefused;
       }
-      if (!module) {
+      if (run == SampleFileRun::damaged) {
         break;  // refused below as a damaged song of its format
       }
       report.say("The source is in the layout of %s; rebuilt as a ProTracker module\n",
@@ -294,7 +290,6 @@ int run_qvlconv(int argc, const char* const* argv, std::FILE* console) {
       if (!sample_file.empty()) {
         report.say("The samples come from %s\n", shown_name(sample_file).c_str());
       }
-      inner = std::move(*module);
     }
     held_input.reset();
     held = std::move(inner);

@@ -1,10 +1,12 @@
 // QVLSONG1.EXE, QVLSONG2.EXE and QVLSONG3.EXE: qvlconv.exe's helper
 // programs on DOS for the module packers' layouts of one mark each
 // (QVL_DOS_LAYOUT_MARK), which qvlconv.exe's code has no room for
-// (packers/song_helpers.h says which, and how they are asked). Each reads
-// the bytes on standard input, finds and rebuilds with the table's own
-// rows, and writes the answer on standard output; it says nothing itself:
-// qvlconv reports what it is told.
+// (packers/song_helpers.h says which, and how they are asked); and
+// QVLSONG4.EXE (QVL_DOS_SAMPLE_FILES), for the songs that may keep their
+// samples in a sample file beside them. Each reads the bytes on standard
+// input, finds and rebuilds with the table's own rows, and writes the
+// answer on standard output; it says nothing itself: qvlconv reports what
+// it is told.
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -14,6 +16,10 @@
 #include "io/file.h"
 #include "io/program_entry.h"
 #include "packers/song_helpers.h"
+#if defined(QVL_DOS_SAMPLE_FILES)
+#include "commands/sample_file.h"
+#include "io/report.h"
+#endif
 
 namespace {
 
@@ -64,36 +70,77 @@ int written(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+#if defined(QVL_DOS_SAMPLE_FILES)
+namespace {
+
+int written_words(const std::string& words, SongHelperStatus status) {
+  const int put = written({reinterpret_cast<const std::uint8_t*>(words.data()), words.size()});
+  return put == ended(SongHelperStatus::answered) ? ended(status) : put;
+}
+
+// A song that does not rebuild alone, called name, with its sample file;
+// or a file that reads as no module, whose name may be a sample file's.
+int answer_of_sample_files(std::string_view request, const std::string& name,
+                           std::vector<std::uint8_t>& bytes) {
+  std::string words;
+  qvl::Report report(words);
+  if (request == qvl::kWhoseRequest) {
+    return qvl::say_sample_file(name, report)
+               ? written_words(words, SongHelperStatus::answered)
+               : ended(SongHelperStatus::none);
+  }
+  const qvl::SongPacker* found =
+      qvl::find_song_packer(bytes, bytes.size(), qvl::PackerMark::QVL_DOS_LAYOUT_MARK);
+  std::vector<std::uint8_t> module;
+  std::string sample_file;
+  switch (found == nullptr ? qvl::SampleFileRun::damaged
+                           : qvl::rebuild_with_sample_file(*found, name, bytes, module,
+                                                           sample_file, report)) {
+    case qvl::SampleFileRun::rebuilt:
+      // The module, the sample file's name and one byte: the name's length
+      // (a DOS name's is less than 128).
+      module.insert(module.end(), sample_file.begin(), sample_file.end());
+      module.push_back(static_cast<std::uint8_t>(sample_file.size()));
+      return written(module);
+    case qvl::SampleFileRun::refused:
+      return written_words(words, SongHelperStatus::refused);
+    case qvl::SampleFileRun::damaged:
+      break;
+  }
+  return ended(SongHelperStatus::none);
+}
+
+}  // namespace
+#endif
+
 int qvl::command_main(int argc, const char* const* argv) {
+#if defined(QVL_DOS_SAMPLE_FILES)
+  // Its requests name the file.
+  constexpr int kArguments = 5;
+  const std::string_view request = argc == kArguments ? argv[1] : "";
+  const bool known = request == kSamplesRequest || request == kWhoseRequest;
+#else
   constexpr PackerMark kMark = PackerMark::QVL_DOS_LAYOUT_MARK;
-  const std::string_view request = argc == 4 ? argv[1] : "";
-  const std::optional<std::uint32_t> size = argc == 4 ? number(argv[2]) : std::nullopt;
-  const std::optional<std::uint32_t> count = argc == 4 ? number(argv[3]) : std::nullopt;
+  constexpr int kArguments = 4;
+  const std::string_view request = argc == kArguments ? argv[1] : "";
   const bool finds = request == kFindRequest;
-  // SAMPLES: the song's file (size bytes) and its sample file behind it,
-  // which is no longer than a song may be.
-  const bool with_samples = request == kSamplesRequest;
-  const bool apart = request == kApartRequest;
-  if (!size || !count || *size > kLargestPackedSongSize ||
-      (with_samples ? *count < *size || *count - *size > kLargestPackedSongSize
-                    : *count > *size) ||
-      (!finds && !with_samples && !apart && request != kRebuildRequest)) {
+  const bool known = finds || request == kRebuildRequest;
+#endif
+  const std::optional<std::uint32_t> size = argc == kArguments ? number(argv[2]) : std::nullopt;
+  const std::optional<std::uint32_t> count = argc == kArguments ? number(argv[3]) : std::nullopt;
+  if (!size || !count || *count > *size || *size > kLargestPackedSongSize || !known) {
     return ended(SongHelperStatus::usage);
   }
-  const std::optional<std::vector<std::uint8_t>> bytes = read_input(*count);
+  std::optional<std::vector<std::uint8_t>> bytes = read_input(*count);
   if (!bytes) {
     return ended(SongHelperStatus::read_failed);
   }
-  const std::span<const std::uint8_t> song(bytes->data(), with_samples ? *size : *count);
-  const SongPacker* found = find_song_packer(song, *size, kMark);
+#if defined(QVL_DOS_SAMPLE_FILES)
+  return answer_of_sample_files(request, argv[4], *bytes);
+#else
+  const SongPacker* found = find_song_packer(*bytes, *size, kMark);
   if (found == nullptr) {
     return ended(SongHelperStatus::none);
-  }
-  const SampleFileReader* sample_file = found->sample_file;
-  if (apart) {
-    return ended(sample_file != nullptr && sample_file->holds_no_samples(song)
-                     ? SongHelperStatus::answered
-                     : SongHelperStatus::none);
   }
   if (finds) {
     // In digits, by hand: formatting would cost this program's code more
@@ -110,9 +157,9 @@ int qvl::command_main(int argc, const char* const* argv) {
     return written({digits, length});
   }
   std::vector<std::uint8_t> module;
-  if (with_samples ? sample_file == nullptr || !sample_file->rebuild(*bytes, *size, module)
-                   : !found->rebuild(*bytes, module)) {
+  if (!found->rebuild(*bytes, module)) {
     return ended(SongHelperStatus::none);
   }
   return written(module);
+#endif
 }

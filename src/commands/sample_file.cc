@@ -10,104 +10,111 @@
 namespace qvl {
 namespace {
 
-// A file name taken apart around one of a row's prefixes: "P61.intro" as
-// the prefix "P61" in front of the name "intro", "intro.p61" as "p61"
-// behind it. No name is none.
+// A file name taken apart around a prefix: "P61.intro" as the prefix
+// "P61" in front of the name "intro", "intro.p61" as "p61" behind it. The
+// parts are views of the name. (A DOS program's code has little room:
+// names are made by appending to one string.)
 struct PrefixedName {
-  std::string directory;  // up to the base name
-  std::string name;       // the song's name, without the prefix and its '.'
+  std::string_view directory;  // up to the base name
+  std::string_view name;       // the song's name, without the prefix and its '.'
   bool in_front = true;
   bool lower_case = false;  // the prefix is written in small letters
 };
 
-std::optional<PrefixedName> split_at_prefix(const std::string& path, std::string_view prefix) {
-  const std::size_t start = base_name_start(path);
-  const std::string_view base = std::string_view(path).substr(start);
+bool split_at_prefix(std::string_view path, std::string_view prefix, PrefixedName& split) {
+  const std::size_t start = base_name_start(std::string(path));
+  const std::string_view base = path.substr(start);
   if (base.size() <= prefix.size() + 1) {
-    return std::nullopt;
+    return false;
   }
-  PrefixedName split;
   split.directory = path.substr(0, start);
-  std::string_view written;
-  if (base[prefix.size()] == '.' && same_letters(base.substr(0, prefix.size()), prefix)) {
-    written = base.substr(0, prefix.size());
-    split.name = base.substr(prefix.size() + 1);
-  } else if (base[base.size() - prefix.size() - 1] == '.' &&
-             same_letters(base.substr(base.size() - prefix.size()), prefix)) {
-    written = base.substr(base.size() - prefix.size());
-    split.name = base.substr(0, base.size() - prefix.size() - 1);
-    split.in_front = false;
-  } else {
-    return std::nullopt;
+  split.in_front = base[prefix.size()] == '.' && same_letters(base.substr(0, prefix.size()), prefix);
+  const std::size_t at = split.in_front ? 0 : base.size() - prefix.size();
+  if (!split.in_front && !(base[at - 1] == '.' && same_letters(base.substr(at), prefix))) {
+    return false;
   }
-  split.lower_case = written.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string_view::npos;
-  return split;
+  split.name = split.in_front ? base.substr(prefix.size() + 1) : base.substr(0, at - 1);
+  split.lower_case =
+      base.substr(at, prefix.size()).find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") ==
+      std::string_view::npos;
+  return true;
 }
 
-// prefix with name, as the split name had its own.
-std::string joined(const PrefixedName& split, std::string_view prefix, const std::string& name) {
-  std::string written(prefix);
-  if (split.lower_case) {
-    for (char& c : written) {
-      c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+// into gets the split name with prefix in place of its own, in the letter
+// case of its own, and with name in place of its name.
+void join(const PrefixedName& split, std::string_view prefix, std::string_view name,
+          std::string& into) {
+  into.assign(split.directory);
+  const std::size_t prefix_at = split.in_front ? into.size() : into.size() + name.size() + 1;
+  if (!split.in_front) {
+    into.append(name).push_back('.');
   }
-  return split.directory + (split.in_front ? written + '.' + name : name + '.' + written);
-}
-
-// The first of names that something has, in any letter case.
-std::optional<std::string> first_there(const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    if (std::optional<std::string> found = name_in_any_case(name)) {
-      return found;
-    }
+  into.append(prefix);
+  for (std::size_t i = prefix_at; i < into.size() && split.lower_case; ++i) {
+    into[i] = into[i] >= 'A' && into[i] <= 'Z' ? static_cast<char>(into[i] - 'A' + 'a') : into[i];
   }
-  return std::nullopt;
+  if (split.in_front) {
+    into.append(".").append(name);
+  }
 }
 
 }  // namespace
 
-std::vector<std::string> sample_file_names(const std::string& song_name, const SongPacker& packer) {
+bool sample_file_name(const std::string& song_name, const SongPacker& packer, unsigned which,
+                      std::string& name) {
   if (packer.sample_prefix == nullptr) {
-    return {};
+    return false;
   }
+  PrefixedName split;
   for (const char* prefix : packer.prefixes) {
-    if (prefix == nullptr) {
+    if (prefix == nullptr || !split_at_prefix(song_name, prefix, split)) {
       continue;
     }
-    const std::optional<PrefixedName> split = split_at_prefix(song_name, prefix);
-    if (!split) {
-      continue;
+    const std::size_t dash = split.name.rfind('-');
+    if (which == 0) {
+      join(split, packer.sample_prefix, split.name, name);
+      return true;
     }
-    std::vector<std::string> names = {joined(*split, packer.sample_prefix, split->name)};
-    const std::size_t dash = split->name.rfind('-');
-    if (split->in_front && dash != std::string::npos && dash != 0) {
-      names.push_back(joined(*split, packer.sample_prefix,
-                             split->name.substr(0, dash) + (split->lower_case ? ".set" : ".SET")));
+    if (which > 1 || !split.in_front || dash == std::string_view::npos || dash == 0) {
+      return false;
     }
-    return names;
+    join(split, packer.sample_prefix,
+         std::string(split.name.substr(0, dash)) + (split.lower_case ? ".set" : ".SET"), name);
+    return true;
+  }
+  if (which != 0) {
+    return false;
   }
   const std::size_t start = base_name_start(song_name);
-  return {song_name.substr(0, start) + packer.sample_prefix + '.' + song_name.substr(start)};
+  name.assign(song_name, 0, start).append(packer.sample_prefix).append(".").append(song_name, start);
+  return true;
 }
 
 SampleFileRun rebuild_with_sample_file(const SongPacker& packer, const std::string& song_name,
                                        std::vector<std::uint8_t>& song_file,
                                        std::vector<std::uint8_t>& module,
-                                       std::string& sample_file_name, Report& report) {
-  const std::vector<std::string> names = sample_file_names(song_name, packer);
-  const std::optional<std::string> found = first_there(names);
+                                       std::string& sample_file_name_found, Report& report) {
+  std::string first;
+  std::string name;
+  std::optional<std::string> found;
+  for (unsigned which = 0; !found && sample_file_name(song_name, packer, which, name); ++which) {
+    if (which == 0) {
+      first = name;
+    }
+    found = name_in_any_case(name);
+  }
   if (!found) {
-    if (names.empty() || !packer.sample_file->holds_no_samples(song_file)) {
+    if (first.empty() || !packer.sample_file->holds_no_samples(song_file)) {
       return SampleFileRun::damaged;
     }
     report.say("%s keeps its samples in another file (%s), which is not there!\n",
-               shown_name(song_name).c_str(), shown_name(names.front()).c_str());
+               shown_name(song_name).c_str(), shown_name(first).c_str());
     return SampleFileRun::refused;
   }
+  const std::string shown = shown_name(*found);
   const OpenedFile file = open_for_reading(*found);
   if (!file.fd.valid()) {
-    report.say("Can't open %s!\n", shown_name(*found).c_str());
+    report.say("Can't open %s!\n", shown.c_str());
     report.say_reason(file.error);
     return SampleFileRun::refused;
   }
@@ -119,55 +126,54 @@ SampleFileRun rebuild_with_sample_file(const SongPacker& packer, const std::stri
                file.regular_size ? static_cast<std::size_t>(*file.regular_size) : SIZE_MAX,
                song_file);
   if (input.error() != 0) {
-    report.say("Can't read %s!\n", shown_name(*found).c_str());
+    report.say("Can't read %s!\n", shown.c_str());
     report.say_reason(input.error());
     return SampleFileRun::refused;
   }
   // A packed sample file would be read as samples: it is to be unpacked
-  // first.
-  const FormatMark* mark = find_format_mark(std::span(song_file).subspan(song_size),
-                                            MarkStrength::decides);
-  if (mark != nullptr && (mark->kind == MarkKind::packer || mark->kind == MarkKind::refused_packer)) {
-    report.say("%s is packed with %s; unpack it first!\n", shown_name(*found).c_str(),
-               mark->name);
-    return SampleFileRun::refused;
+  // first. Samples rarely begin with a packer's mark, even one of a few
+  // bytes.
+  const std::span<const std::uint8_t> samples = std::span(song_file).subspan(song_size);
+  for (const MarkStrength strength : {MarkStrength::decides, MarkStrength::names_only}) {
+    const FormatMark* mark = find_format_mark(samples, strength);
+    if (mark != nullptr &&
+        (mark->kind == MarkKind::packer || mark->kind == MarkKind::refused_packer)) {
+      report.say("%s is packed with %s; unpack it first!\n", shown.c_str(), mark->name);
+      return SampleFileRun::refused;
+    }
   }
   if (!packer.sample_file->rebuild(song_file, song_size, module)) {
     return SampleFileRun::damaged;
   }
-  sample_file_name = *found;
+  sample_file_name_found = *found;
   return SampleFileRun::rebuilt;
 }
 
 bool say_sample_file(const std::string& name, Report& report) {
   bool named = false;
-  std::vector<std::string> songs;
+  std::string song;
+  std::optional<std::string> found;
+  PrefixedName split;
   for (const SongPacker* packer : song_packers()) {
-    if (packer->sample_prefix == nullptr) {
-      continue;
-    }
-    const std::optional<PrefixedName> split = split_at_prefix(name, packer->sample_prefix);
-    if (!split) {
+    if (packer->sample_prefix == nullptr || !split_at_prefix(name, packer->sample_prefix, split)) {
       continue;
     }
     named = true;
     for (const char* prefix : packer->prefixes) {
-      if (prefix != nullptr) {
-        songs.push_back(joined(*split, prefix, split->name));
+      if (prefix != nullptr && !found) {
+        join(split, prefix, split.name, song);
+        found = name_in_any_case(song);
       }
     }
   }
-  if (!named) {
-    return false;
-  }
-  if (const std::optional<std::string> song = first_there(songs)) {
+  if (found) {
     report.say("%s holds the samples of %s; convert that file!\n", shown_name(name).c_str(),
-               shown_name(*song).c_str());
-  } else {
+               shown_name(*found).c_str());
+  } else if (named) {
     report.say("%s holds the samples of a song in another file, which is not there!\n",
                shown_name(name).c_str());
   }
-  return true;
+  return named;
 }
 
 }  // namespace qvl

@@ -18,13 +18,15 @@
 namespace qvl {
 
 // The names that the sample file of the song song_name (a path) may have
-// beside it, in the order they are looked for: the song's prefix (in
-// front of its name or behind it) replaced by the row's sample prefix,
-// written in the letter case of the song's prefix; and for a name with a
-// '-', the name up to its last '-' with ".set", the sample file that
-// several songs share. A song without a prefix of the row's has "SMP." and
-// its name. None for a row without a sample prefix.
-std::vector<std::string> sample_file_names(const std::string& song_name, const SongPacker& packer);
+// beside it, in the order they are looked for (which, from 0): the song's
+// prefix (in front of its name or behind it) replaced by the row's sample
+// prefix, written in the letter case of the song's prefix; and for a name
+// with a '-', the name up to its last '-' with ".set", the sample file that
+// several songs share. A song without a prefix of the row's has the sample
+// prefix, a '.' and its name. False when there is no such name: for which
+// past the last, or a row without a sample prefix.
+bool sample_file_name(const std::string& song_name, const SongPacker& packer, unsigned which,
+                      std::string& name);
 
 enum class SampleFileRun {
   rebuilt,

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string_view>
 
 #include "io/file.h"
 #include "io/wide_text.h"
@@ -290,10 +291,18 @@ std::string directory_of(const std::string& path) {
 }
 
 std::optional<std::string> name_in_any_case(const std::string& path) {
-  if (!inspect_node(path).name_taken) {
+  // The file system finds the name in any case, and says how the file's
+  // own is written. A name with a wildcard is no file's.
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = path.find_first_of("*?") == std::string::npos
+                            ? ::FindFirstFileW(wide(path).c_str(), &found)
+                            : INVALID_HANDLE_VALUE;
+  if (search == INVALID_HANDLE_VALUE) {
     return std::nullopt;
   }
-  return path;
+  ::FindClose(search);
+  const std::wstring_view name = found.cFileName;
+  return directory_of(path) + utf8_from_utf16(std::u16string(name.begin(), name.end()));
 }
 
 }  // namespace qvl

@@ -38,11 +38,11 @@ const char* program_of(PackerMark mark) {
   end_run_that_cannot_go_on(message + reason);
 }
 
-// The helper's answer: status 0 or 1 and what it wrote. Else the run ends,
-// as the file can't be told without it.
-HelperRun ask(PackerMark mark, const char* request, std::span<const std::uint8_t> input,
-              std::uint64_t file_size, std::size_t output_limit) {
-  const char* program = program_of(mark);
+}  // namespace
+
+HelperRun ask_song_helper(const char* program, const char* request,
+                          std::span<const std::uint8_t> input, std::uint64_t file_size,
+                          std::size_t output_limit, const std::string* name) {
   const std::optional<std::string> path = find_helper_program(program, "");
   if (!path.has_value()) {
     end_without(program, "The helper %s is missing: it belongs beside QVLCONV.EXE!\n", "");
@@ -51,8 +51,9 @@ HelperRun ask(PackerMark mark, const char* request, std::span<const std::uint8_t
   char count[12];
   std::snprintf(size, sizeof size, "%u", static_cast<unsigned>(file_size));
   std::snprintf(count, sizeof count, "%u", static_cast<unsigned>(input.size()));
-  const std::string arguments[] = {request, size, count};
-  HelperRun run = run_helper_program(*path, arguments, input, output_limit);
+  const std::string arguments[] = {request, size, count, name != nullptr ? *name : ""};
+  HelperRun run = run_helper_program(
+      *path, std::span(arguments).first(name != nullptr ? 4 : 3), input, output_limit);
   if (!run.started) {
     if (is_lack_of_memory(run.error)) {
       end_run_that_cannot_go_on("Not enough memory!\n");
@@ -60,7 +61,8 @@ HelperRun ask(PackerMark mark, const char* request, std::span<const std::uint8_t
     end_without(program, "Can't run the helper %s!\n", system_reason(run.error) + "\n");
   }
   const auto status = static_cast<SongHelperStatus>(run.status);
-  if ((status == SongHelperStatus::answered || status == SongHelperStatus::none) &&
+  if ((status == SongHelperStatus::answered || status == SongHelperStatus::none ||
+       (status == SongHelperStatus::refused && name != nullptr)) &&
       !run.output_over_limit) {
     return run;
   }
@@ -77,6 +79,13 @@ HelperRun ask(PackerMark mark, const char* request, std::span<const std::uint8_t
     end_run_that_cannot_go_on(said);
   }
   end_without(program, "The helper %s failed!\n", "");
+}
+
+namespace {
+
+HelperRun ask(PackerMark mark, const char* request, std::span<const std::uint8_t> input,
+              std::uint64_t file_size, std::size_t output_limit) {
+  return ask_song_helper(program_of(mark), request, input, file_size, output_limit);
 }
 
 }  // namespace
@@ -104,30 +113,14 @@ std::size_t find_in_song_helper(std::span<const std::uint8_t> front, std::uint64
   return row;
 }
 
-// The module that the helper rebuilt, when it answered with one.
-bool rebuilt_by(HelperRun run, std::vector<std::uint8_t>& module) {
+bool rebuild_in_song_helper(PackerMark mark, std::span<const std::uint8_t> file,
+                            std::vector<std::uint8_t>& module) {
+  HelperRun run = ask(mark, kRebuildRequest, file, file.size(), kLargestModuleSize);
   if (static_cast<SongHelperStatus>(run.status) != SongHelperStatus::answered) {
     return false;
   }
   module = std::move(run.output);
   return true;
-}
-
-bool rebuild_in_song_helper(PackerMark mark, std::span<const std::uint8_t> file,
-                            std::vector<std::uint8_t>& module) {
-  return rebuilt_by(ask(mark, kRebuildRequest, file, file.size(), kLargestModuleSize), module);
-}
-
-bool song_holds_no_samples_in_helper(PackerMark mark, std::span<const std::uint8_t> song) {
-  return static_cast<SongHelperStatus>(
-             ask(mark, kApartRequest, song, song.size(), kHelperMessageLimit).status) ==
-         SongHelperStatus::answered;
-}
-
-bool rebuild_with_samples_in_helper(PackerMark mark, std::span<const std::uint8_t> song_and_samples,
-                                    std::size_t song_size, std::vector<std::uint8_t>& module) {
-  return rebuilt_by(
-      ask(mark, kSamplesRequest, song_and_samples, song_size, kLargestModuleSize), module);
 }
 
 }  // namespace qvl

@@ -11,7 +11,13 @@
 // module is ruled out. qvlconv.exe (QVL_DOS_ASKS_SONG_HELPERS) asks the
 // helper of a mark, once for all of its layouts, which of them a file is
 // in, and has it rebuild the song; the helper is run as a child and waited
-// for, its input and output temporary files (io/helper_process.h).
+// for, its input and output temporary files (io/helper_process.h). A
+// fourth, QVLSONG4.EXE (QVL_DOS_SAMPLE_FILES), holds the layouts of songs
+// that may keep their samples in a sample file beside them, and finds and
+// reads that file (commands/sample_file.h), which qvlconv.exe has no room
+// for: it is asked once a song of such a layout does not rebuild alone,
+// and of a file that reads as no module, whose name may be a sample
+// file's.
 //
 // The helper's command line; its input, count bytes, on standard input:
 //   FIND size count     the first bytes of a file of size bytes (as the
@@ -23,13 +29,17 @@
 //                       (the one FIND named: a layout's test decides alike
 //                       on the first bytes and on all of them), or status 1
 //                       when the song is damaged
-//   APART size count    the whole file of a song that REBUILD found
-//                       damaged: status 0 when that row reads it as a song
-//                       that keeps its samples in a sample file (holds
-//                       none of them), else 1
-//   SAMPLES size count  the song's whole file, size bytes, and its sample
-//                       file behind it: status 0 and the module that row
-//                       rebuilds from both, or 1 when they are damaged
+// QVLSONG4.EXE's, NAME the file's name as qvlconv.exe opened it:
+//   SAMPLES size count NAME   the whole file of a song that REBUILD found
+//                       damaged: status 0 and the name of its sample file
+//                       as found, a zero byte and the module that the first
+//                       row it holds that the song is in rebuilds from both;
+//                       status 1 when they are damaged; status 6 and the
+//                       words of the refusal when the sample file is not
+//                       there or can't be read
+//   WHOSE 0 0 NAME      a file that reads as no module: status 0 and the
+//                       words that say whose samples it holds, when its
+//                       name is a sample file's, else 1
 // Any other status is a failure, which ends qvlconv's run (status 3) as a
 // want of memory does: without the helper's answer the file can't be told.
 #pragma once
@@ -39,18 +49,22 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "packers/song_packer.h"
 
 namespace qvl {
 
-// Whether this program holds the layouts of mark.
-constexpr bool holds_layouts_of(PackerMark mark) {
-#if defined(QVL_DOS_LAYOUT_MARK)
-  return mark == PackerMark::QVL_DOS_LAYOUT_MARK;
+// Whether this program holds the layout of a row (known by its mark and
+// sample prefix).
+constexpr bool holds_layout_of(const SongPacker& row) {
+#if defined(QVL_DOS_SAMPLE_FILES)
+  return row.mark == PackerMark::QVL_DOS_LAYOUT_MARK && row.sample_prefix != nullptr;
+#elif defined(QVL_DOS_LAYOUT_MARK)
+  return row.mark == PackerMark::QVL_DOS_LAYOUT_MARK;
 #else
-  static_cast<void>(mark);
+  static_cast<void>(row);
   return false;
 #endif
 }
@@ -64,12 +78,13 @@ enum class SongHelperStatus {
   cannot_run = 3,
   read_failed = 4,
   write_failed = 5,
+  refused = 6,  // SAMPLES: the run is refused, in the words written
 };
 
 inline constexpr const char* kFindRequest = "FIND";
 inline constexpr const char* kRebuildRequest = "REBUILD";
-inline constexpr const char* kApartRequest = "APART";
 inline constexpr const char* kSamplesRequest = "SAMPLES";
+inline constexpr const char* kWhoseRequest = "WHOSE";
 
 // The helper program that holds the layouts of a mark: its name, without
 // ".exe".
@@ -82,6 +97,17 @@ inline constexpr SongHelper kSongHelpers[] = {
     {PackerMark::own, "qvlsong2"},
     {PackerMark::none, "qvlsong3"},
 };
+inline constexpr const char* kSampleFileHelper = "qvlsong4";
+
+struct HelperRun;
+
+// The answer of the helper program (without ".exe"): status 0 or 1 (6 too
+// where refusing is one of its answers) and what it wrote; name, when not
+// null, is the request's last argument. Else the run ends, as the file
+// can't be told without it.
+HelperRun ask_song_helper(const char* program, const char* request,
+                          std::span<const std::uint8_t> input, std::uint64_t file_size,
+                          std::size_t output_limit, const std::string* name = nullptr);
 
 // Asks the helper of mark for the first row of that mark that a file of
 // file_size bytes, whose first bytes are front, is in; kNoSongRow for none.
@@ -94,49 +120,15 @@ std::size_t find_in_song_helper(std::span<const std::uint8_t> front, std::uint64
 bool rebuild_in_song_helper(PackerMark mark, std::span<const std::uint8_t> file,
                             std::vector<std::uint8_t>& module);
 
-// Asks the helper of mark whether the song file, which it found damaged,
-// keeps its samples in a sample file; and has it rebuild the song from its
-// file, song_size bytes, and the sample file behind it.
-bool song_holds_no_samples_in_helper(PackerMark mark, std::span<const std::uint8_t> song);
-bool rebuild_with_samples_in_helper(PackerMark mark, std::span<const std::uint8_t> song_and_samples,
-                                    std::size_t song_size, std::vector<std::uint8_t>& module);
-
 #if defined(QVL_DOS_ASKS_SONG_HELPERS)
 template <PackerMark Mark>
 bool rebuild_in_helper_of(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& module) {
   return rebuild_in_song_helper(Mark, file, module);
 }
-
-template <PackerMark Mark>
-bool holds_no_samples_in_helper_of(std::span<const std::uint8_t> song) {
-  return song_holds_no_samples_in_helper(Mark, song);
-}
-
-template <PackerMark Mark>
-bool rebuild_with_samples_in_helper_of(std::span<const std::uint8_t> song_and_samples,
-                                       std::size_t song_size, std::vector<std::uint8_t>& module) {
-  return rebuild_with_samples_in_helper(Mark, song_and_samples, song_size, module);
-}
-
-template <PackerMark Mark>
-inline constexpr SampleFileReader kSampleFileInHelperOf{holds_no_samples_in_helper_of<Mark>,
-                                                        rebuild_with_samples_in_helper_of<Mark>};
 #endif
 
-#if defined(QVL_DOS_ASKS_SONG_HELPERS)
-// A row of mark asked of its helper.
-template <PackerMark Mark>
-constexpr void ask_helper_of(SongPacker& row) {
-  row.rebuild = rebuild_in_helper_of<Mark>;
-  if (row.sample_prefix != nullptr) {
-    row.sample_file = &kSampleFileInHelperOf<Mark>;
-  }
-}
-#endif
-
-// The rows by name and mark alone (known, in the table's order, with the
-// prefixes of a layout whose songs may keep their samples in a sample
-// file), as a program knows the rows whose layouts it does not hold: no
+// The rows by name, mark and sample prefix alone (known, in the table's
+// order), as a program knows the rows whose layouts it does not hold: no
 // test of their own (find_held_or_asked asks for them) and, in
 // qvlconv.exe, a rebuild through their helper.
 template <std::size_t Count>
@@ -144,19 +136,18 @@ constexpr std::array<SongPacker, Count> asked_rows(const SongPacker (&known)[Cou
   std::array<SongPacker, Count> rows{};
   for (std::size_t i = 0; i < Count; ++i) {
     rows[i].name = known[i].name;
-    rows[i].prefixes = known[i].prefixes;
     rows[i].mark = known[i].mark;
     rows[i].sample_prefix = known[i].sample_prefix;
 #if defined(QVL_DOS_ASKS_SONG_HELPERS)
     switch (known[i].mark) {
       case PackerMark::none:
-        ask_helper_of<PackerMark::none>(rows[i]);
+        rows[i].rebuild = rebuild_in_helper_of<PackerMark::none>;
         break;
       case PackerMark::own:
-        ask_helper_of<PackerMark::own>(rows[i]);
+        rows[i].rebuild = rebuild_in_helper_of<PackerMark::own>;
         break;
       case PackerMark::protracker:
-        ask_helper_of<PackerMark::protracker>(rows[i]);
+        rows[i].rebuild = rebuild_in_helper_of<PackerMark::protracker>;
         break;
     }
 #endif
@@ -172,7 +163,7 @@ constexpr std::array<const SongPacker*, Count> rows_held_here(
     const SongPacker* const (&table)[Count], const std::array<SongPacker, Count>& asked) {
   std::array<const SongPacker*, Count> rows{};
   for (std::size_t i = 0; i < Count; ++i) {
-    rows[i] = holds_layouts_of(asked[i].mark) ? table[i] : &asked[i];
+    rows[i] = holds_layout_of(asked[i]) ? table[i] : &asked[i];
   }
   return rows;
 }

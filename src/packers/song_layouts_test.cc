@@ -73,6 +73,11 @@ PlayedSong played(const Bytes& module, bool stops_at_breaks) {
   return song;
 }
 
+// The sample file of a layout that keeps one; none for the others.
+Bytes sample_file_of(const TestLayout& layout, std::span<const std::uint8_t> module) {
+  return layout.pack_samples == nullptr ? Bytes{} : layout.pack_samples(module);
+}
+
 // The layouts' rows that hold the unit tests' songs, and those songs as
 // each holds them.
 struct Song {
@@ -111,7 +116,8 @@ TEST(SongLayouts, EachPackedSongIsNamedByItsFormatAndRebuiltToPlayAsItDid) {
       ASSERT_NE(packer, nullptr);
       EXPECT_STREQ(packer->name, layout->format);
       Bytes rebuilt;
-      ASSERT_TRUE(packer->rebuild(packed, rebuilt));
+      ASSERT_TRUE(build::rebuild_packed(*packer, packed, sample_file_of(*layout, song.module),
+                                        rebuilt));
       EXPECT_TRUE(played(rebuilt, stops_at_breaks) == played(song.module, stops_at_breaks));
     }
   }
@@ -139,11 +145,13 @@ TEST(SongLayouts, PlainModulesAndDamagedMarksAreNoPackersSongs) {
 }
 
 // Cut anywhere, a packed song is refused, by its own format or as no
-// packer's song, and never read past its end.
+// packer's song, and never read past its end; so is a song whose sample
+// file is whole.
 TEST(SongLayouts, CutSongsAreRefused) {
   for (const TestLayout* layout : layouts()) {
     for (const Song& song : songs_of(*layout)) {
       const Bytes packed = layout->pack(song.module);
+      const Bytes samples = sample_file_of(*layout, song.module);
       for (const std::size_t size :
            {std::size_t{1}, std::size_t{100}, std::size_t{700}, std::size_t{1100},
             std::size_t{4500}, std::size_t{5300}, packed.size() / 2, packed.size() - 1}) {
@@ -153,7 +161,7 @@ TEST(SongLayouts, CutSongsAreRefused) {
         const Bytes cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
         const SongPacker* packer = find_song_packer(cut, cut.size());
         Bytes rebuilt;
-        EXPECT_TRUE(packer == nullptr || !packer->rebuild(cut, rebuilt))
+        EXPECT_TRUE(packer == nullptr || !build::rebuild_packed(*packer, cut, samples, rebuilt))
             << layout->variant << ", " << song.name << " cut to " << size << ": " << packer->name;
       }
     }
@@ -163,15 +171,16 @@ TEST(SongLayouts, CutSongsAreRefused) {
 // Any byte spoiled: what is rebuilt, if anything, is a whole module.
 TEST(SongLayouts, SpoiltBytesGiveAWholeModuleOrNone) {
   for (const TestLayout* layout : layouts()) {
-    const Bytes packed =
-        layout->pack(build::build_module(build::fitted_song(*layout, TestSong::many_cells)));
+    const Bytes module = build::build_module(build::fitted_song(*layout, TestSong::many_cells));
+    const Bytes packed = layout->pack(module);
+    const Bytes samples = sample_file_of(*layout, module);
     for (std::size_t at = 0; at < packed.size(); at += 3) {
       for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
         Bytes spoilt = packed;
         spoilt[at] = value;
         const SongPacker* packer = find_song_packer(spoilt, spoilt.size());
         Bytes rebuilt;
-        if (packer == nullptr || !packer->rebuild(spoilt, rebuilt)) {
+        if (packer == nullptr || !build::rebuild_packed(*packer, spoilt, samples, rebuilt)) {
           continue;
         }
         SourceHeader header;

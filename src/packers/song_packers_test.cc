@@ -53,6 +53,12 @@ std::vector<std::uint8_t> sample_bytes(const std::vector<std::uint8_t>& module) 
   return {module.end() - static_cast<std::ptrdiff_t>(bytes), module.end()};
 }
 
+// The sample file of a layout that keeps one; none for the others.
+std::vector<std::uint8_t> sample_file_of(const build::TestLayout& layout,
+                                         const std::vector<std::uint8_t>& module) {
+  return layout.pack_samples == nullptr ? std::vector<std::uint8_t>{} : layout.pack_samples(module);
+}
+
 class SongPackers : public ::testing::TestWithParam<const build::TestLayout*> {};
 
 TEST_P(SongPackers, NameTheirLayoutAndRebuildTheSongItPlays) {
@@ -71,7 +77,8 @@ TEST_P(SongPackers, NameTheirLayoutAndRebuildTheSongItPlays) {
   EXPECT_STREQ(packer->name, GetParam()->format);
 
   std::vector<std::uint8_t> rebuilt;
-  ASSERT_TRUE(packer->rebuild(packed, rebuilt));
+  ASSERT_TRUE(build::rebuild_packed(*packer, packed,
+                                    sample_file_of(*GetParam(), test_song(*GetParam())), rebuilt));
   const SourceHeader before = header_of(song);
   const SourceHeader after = header_of(rebuilt);
   EXPECT_EQ(std::string(after.title.data()), loses.title ? "" : before.title.data());
@@ -98,14 +105,22 @@ TEST_P(SongPackers, NameTheirLayoutAndRebuildTheSongItPlays) {
                                         total_sample_length(after)));
 }
 
+// A song cut anywhere, and a sample file cut anywhere behind a whole song.
 TEST_P(SongPackers, RefuseEveryCutFile) {
   const std::vector<std::uint8_t> packed = GetParam()->pack(test_song(*GetParam()));
+  const std::vector<std::uint8_t> samples = sample_file_of(*GetParam(), test_song(*GetParam()));
   const SongPacker* packer = find_song_packer(packed, packed.size());
   ASSERT_NE(packer, nullptr);
   for (std::size_t size = 0; size < packed.size(); ++size) {
     const std::span<const std::uint8_t> cut(packed.data(), size);
     std::vector<std::uint8_t> rebuilt;
-    EXPECT_FALSE(packer->rebuild(cut, rebuilt)) << "cut to " << size;
+    EXPECT_FALSE(build::rebuild_packed(*packer, cut, samples, rebuilt)) << "cut to " << size;
+  }
+  for (std::size_t size = 1; size < samples.size(); ++size) {
+    const std::span<const std::uint8_t> cut(samples.data(), size);
+    std::vector<std::uint8_t> rebuilt;
+    EXPECT_FALSE(build::rebuild_packed(*packer, packed, cut, rebuilt))
+        << "sample file cut to " << size;
   }
 }
 
@@ -115,16 +130,18 @@ TEST_P(SongPackers, RefuseEveryCutFile) {
 TEST_P(SongPackers, ReadDamagedBytesSafely) {
   const std::vector<std::uint8_t> song = test_song(*GetParam());
   const std::vector<std::uint8_t> packed = GetParam()->pack(song);
+  const std::vector<std::uint8_t> sample_file = sample_file_of(*GetParam(), song);
   const SongPacker* packer = find_song_packer(packed, packed.size());
   ASSERT_NE(packer, nullptr);
-  const std::size_t samples = total_sample_length(header_of(song));
+  const std::size_t samples =
+      GetParam()->pack_samples != nullptr ? 0 : total_sample_length(header_of(song));
   for (std::size_t at = 0; at + samples < packed.size(); ++at) {
     for (const std::uint8_t value :
          {std::uint8_t{0x00}, std::uint8_t{0xFF}, static_cast<std::uint8_t>(packed[at] + 1)}) {
       std::vector<std::uint8_t> damaged = packed;
       damaged[at] = value;
       std::vector<std::uint8_t> rebuilt;
-      if (packer->rebuild(damaged, rebuilt)) {
+      if (build::rebuild_packed(*packer, damaged, sample_file, rebuilt)) {
         const SourceHeader header = header_of(rebuilt);
         EXPECT_EQ(rebuilt.size(),
                   module_size(SourceLayout{}, find_highest_stored_pattern(header.orders),

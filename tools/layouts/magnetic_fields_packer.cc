@@ -7,6 +7,7 @@
 // and the sample file, every sample's bytes one after another.
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include "test_layouts.h"
 
@@ -73,7 +74,7 @@ Bytes encode_track(const Track& track) {
     }
   }
   for (const auto& cell : cells) {
-    out.insert(out.end(), cell.begin(), cell.end());
+    append(out, cell.begin(), cell.end());
   }
   return out;
 }
@@ -91,7 +92,7 @@ Bytes pack(std::span<const std::uint8_t> module) {
   put_be16(out, positions);
   put_be16(out, positions);
   Bytes tracks;
-  std::map<Bytes, std::size_t> written;
+  std::map<std::string, std::size_t> written;  // the tracks' bytes as keys
   for (std::size_t position = 0; position < positions; ++position) {
     const Pattern& pattern = song.patterns[song.header.orders[position]];
     for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
@@ -101,7 +102,8 @@ Bytes pack(std::span<const std::uint8_t> module) {
                     track.begin() + static_cast<std::ptrdiff_t>(row * kCellSize));
       }
       const Bytes encoded = encode_track(track);
-      const auto [at, added] = written.try_emplace(encoded, tracks.size());
+      const auto [at, added] =
+          written.try_emplace(std::string(encoded.begin(), encoded.end()), tracks.size());
       if (added) {
         append(tracks, encoded.begin(), encoded.end());
       }

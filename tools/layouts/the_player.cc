@@ -518,6 +518,17 @@ Bytes pack(std::span<const std::uint8_t> module) {
   return pack_the_player(module, options);
 }
 
+// A song of one file in two, as demos kept 6.0A and 6.1A songs: the song
+// up to where its header says the sample data starts, and the sample file.
+template <ThePlayerVersion version, bool mark, bool delta, bool shared_samples, bool song_file>
+Bytes pack_two_files(std::span<const std::uint8_t> module) {
+  const Bytes joined = pack<version, mark, delta, shared_samples>(module);
+  const std::size_t base = mark ? 4 : 0;
+  const auto samples_at =
+      joined.begin() + static_cast<std::ptrdiff_t>(base + ((joined[base] << 8) | joined[base + 1]));
+  return song_file ? Bytes(joined.begin(), samples_at) : Bytes(samples_at, joined.end());
+}
+
 template <ThePlayer4Version version>
 Bytes pack_4(std::span<const std::uint8_t> module) {
   return pack_the_player_4(module, version);
@@ -545,7 +556,6 @@ std::vector<DamagedSong> damaged(const TestLayout& layout) {
   return {
       {"P61A_cut_by_one_byte", cut_to(bare, bare.size() - 1), p61},
       {"P61A_cut_inside_the_samples", cut_to(bare, sample_data + 100), p61},
-      {"P61A_cut_at_the_samples", cut_to(bare, sample_data), p61},
       {"P61A_cut_inside_the_tracks", cut_to(bare, kTracks + 40), p61},
       {"P61A_cut_inside_the_header", cut_to(bare, kOrders + 2), ""},
       {"P60A_cut_inside_the_tracks", cut_to(p60a, kTracks + 40), "The Player 6.0A"},
@@ -623,6 +633,35 @@ constexpr TestLayout kRows[] = {
         .variant = "P61A_4bit",
         .format = "The Player 6.1A",
         .pack = pack<V::v61a, true, false, false, true>,
+        .loses = kLosses,
+        .xmp_reads = 0,
+    },
+    // Two files (xmp reads the song's file alone, without samples; joined,
+    // the two are the song of one file that the rows they name hold).
+    {
+        .variant = "P61A_two_files",
+        .format = "The Player 6.1A",
+        .pack = pack_two_files<V::v61a, false, false, false, true>,
+        .pack_samples = pack_two_files<V::v61a, false, false, false, false>,
+        .joined_variant = "P61A",
+        .loses = kLosses,
+        .xmp_reads = 0,
+    },
+    {
+        .variant = "P61A_marked_two_files",
+        .format = "The Player 6.1A",
+        .pack = pack_two_files<V::v61a, true, true, true, true>,
+        .pack_samples = pack_two_files<V::v61a, true, true, true, false>,
+        .joined_variant = "P61A_marked_delta_shared",
+        .loses = kLosses,
+        .xmp_reads = 0,
+    },
+    {
+        .variant = "P60A_two_files",
+        .format = "The Player 6.0A",
+        .pack = pack_two_files<V::v60a, false, false, true, true>,
+        .pack_samples = pack_two_files<V::v60a, false, false, true, false>,
+        .joined_variant = "P60A",
         .loses = kLosses,
         .xmp_reads = 0,
     },
