@@ -57,8 +57,9 @@ install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING 
 # and qvlconv::qvl2mod, and qvlconv_add_modules().
 set(qvl_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/qvlconv)
 install(EXPORT qvlconvTargets NAMESPACE qvlconv:: DESTINATION ${qvl_cmake_dir})
-# qvlconv_add_modules() names targets with qvlconv's own list of prefixes
-# (qvl_name_prefixes, from cmake/name_prefixes.cmake).
+# qvlconv_add_modules() names targets with qvlconv's own list of prefixes,
+# and finds sample files by its own pairs of them (qvl_name_prefixes,
+# qvl_sample_files, from cmake/name_prefixes.cmake).
 configure_package_config_file(cmake/qvlconvConfig.cmake.in
   ${PROJECT_BINARY_DIR}/qvlconvConfig.cmake
   INSTALL_DESTINATION ${qvl_cmake_dir})

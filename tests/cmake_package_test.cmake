@@ -1,12 +1,15 @@
 # Installs the build with DESTDIR, then builds the consumer project against
 # the installed CMake package: its targets equal converting by hand with the
 # installed qvlconv, a module is converted again only when it changes, and a
-# failing conversion fails the build with its message.
+# failing conversion fails the build with its message. A song of two files
+# is converted from its song file, again when its sample file changes, and
+# its sample file, named too, is no module of its own.
 #
 # With the unpacking helper, a gzipped module in the project converts as
 # the module itself, through the helper the install put beside qvlconv.
 #
 # cmake -DBUILD_DIR=... -DCONSUMER=... -DEXAMPLE=... -DMANUAL=... -DMAKE_LARGEST=...
+#       -DPACK_MODULE=...
 #       -DDEBIAN_LAYOUT=ON|OFF -DUNPACK=ON|OFF -DGENERATOR=... -DWORK=...
 #       -P cmake_package_test.cmake
 
@@ -69,9 +72,12 @@ file(COPY_FILE "${EXAMPLE}" "${WORK}/music/theme.mod")
 file(COPY_FILE "${EXAMPLE}" "${WORK}/music/MOD.amiga.pp")
 file(COPY_FILE "${EXAMPLE}" "${WORK}/music/P61.mod")
 must("${MAKE_LARGEST}" "${WORK}/music/big.mod")
+# A Magnetic Fields Packer song and its sample file, in other letters' case.
+must("${PACK_MODULE}" MFP "${EXAMPLE}" "${WORK}/music/MFP.tune" "${WORK}/music/smp.TUNE")
 set(modules "${WORK}/music/example.mod" "${WORK}/music/intro.v2.mod" "${WORK}/music/theme"
-            "${WORK}/music/MOD.amiga.pp" "${WORK}/music/P61.mod" "${WORK}/music/big.mod")
-set(targets example intro theme amiga P61 big)
+            "${WORK}/music/MOD.amiga.pp" "${WORK}/music/P61.mod" "${WORK}/music/big.mod"
+            "${WORK}/music/MFP.tune")
+set(targets example intro theme amiga P61 big tune)
 if(UNPACK)
   find_program(GZIP gzip REQUIRED)
   execute_process(COMMAND "${GZIP}" -9nc "${EXAMPLE}" OUTPUT_FILE "${WORK}/music/packed.mod.gz"
@@ -90,7 +96,7 @@ function(configure_consumer binary_dir)
 endfunction()
 
 set(consumer "${WORK}/consumer")
-configure_consumer("${consumer}" ${modules})
+configure_consumer("${consumer}" ${modules} "${WORK}/music/smp.TUNE")
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the consumer project does not configure:\n${out}")
 endif()
@@ -129,6 +135,15 @@ if(NOT out MATCHES "Converting example.mod" OR
   message(FATAL_ERROR "expected example.mod alone to be converted again:\n${out}")
 endif()
 expect_converted_by_hand(example "${WORK}/music/example.mod")
+
+# A changed sample file (bytes behind its samples, which do not count)
+# converts its song again, and nothing else.
+file(APPEND "${WORK}/music/smp.TUNE" "more")
+must("${CMAKE_COMMAND}" --build "${consumer}")
+if(NOT out MATCHES "Converting MFP.tune" OR out MATCHES "Converting (example|intro|theme|big|smp)")
+  message(FATAL_ERROR "expected MFP.tune alone to be converted again:\n${out}")
+endif()
+expect_converted_by_hand(tune "${WORK}/music/MFP.tune")
 
 # A module that fails to convert fails the build, with qvlconv's message.
 file(WRITE "${WORK}/music/theme.mod" "not a module")

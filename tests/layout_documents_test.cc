@@ -4,7 +4,8 @@
 // table does not hold. The documents: the manual's table of layouts
 // (docs/formats.md, "Module packers' songs"), the man page's list of them
 // (man/qvlconv.1), and the list of name prefixes (docs/usage.md), which
-// holds each layout's prefixes and those of src/commands/name_prefixes.inc.
+// holds each layout's prefixes, those of its sample files, and those of
+// src/commands/name_prefixes.inc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,6 +126,16 @@ TEST(LayoutDocuments, TheListOfPrefixesHoldsEveryLayoutsPrefixes) {
         EXPECT_TRUE(prefixes.insert(std::string(prefix)).second) << prefix << " twice";
       }
     }
+  }
+  // A sample file's prefix, which many rows share, is no song's.
+  Names sample_prefixes;
+  for (const SongPacker* packer : song_packers()) {
+    if (packer->sample_prefix != nullptr) {
+      sample_prefixes.insert(packer->sample_prefix);
+    }
+  }
+  for (const std::string& prefix : sample_prefixes) {
+    EXPECT_TRUE(prefixes.insert(prefix).second) << prefix << " is a song's prefix too";
   }
   const std::string paragraph =
       section(read_text(kSourceDir / "docs/usage.md"), "The prefixes\nare those of", "\n\n");

@@ -10,8 +10,9 @@ namespace qvl {
 namespace {
 
 // The helper's words, made safe already.
-void say_words(const std::vector<std::uint8_t>& words, Report& report) {
-  report.say("%.*s", static_cast<int>(words.size()), reinterpret_cast<const char*>(words.data()));
+void say_words(std::vector<std::uint8_t>& words, Report& report) {
+  words.push_back(0);
+  report.say("%s", reinterpret_cast<const char*>(words.data()));
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ SampleFileRun rebuild_with_sample_file(const SongPacker&, const std::string& son
 }
 
 bool say_sample_file(const std::string& name, Report& report) {
-  const HelperRun run =
+  HelperRun run =
       ask_song_helper(kSampleFileHelper, kWhoseRequest, {}, 0, kHelperMessageLimit, &name);
   if (static_cast<SongHelperStatus>(run.status) != SongHelperStatus::answered) {
     return false;
