@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "e2e_fixtures.h"
 #include "program_runner.h"
+#include "test_layouts.h"
 
 namespace qvl::testing {
 namespace {
@@ -142,15 +144,27 @@ TEST(Batch, ManualXargsLineOnAnEmptyFolderRunsNothing) {
 TEST(Batch, AmigaNamesGiveATargetEach) {
   // Named with the format first, as Amiga collections name them: each
   // names its target from what follows the prefix, none of them "mod.qvl".
+  // Songs of two files are converted from their song files, which read
+  // their sample files; those are not converted on their own.
   ScratchDirectory dir;
   fs::create_directory(dir / "music");
-  const std::vector<std::string> names = {"LexstacyTheme", "sad-song", "loving_is_easy"};
-  const std::vector<std::string> files = {"mod.LexstacyTheme", "MOD.sad-song",
-                                          "mod.loving_is_easy.pp"};
+  std::vector<std::string> names = {"LexstacyTheme", "sad-song", "loving_is_easy"};
+  std::vector<std::string> files = {"mod.LexstacyTheme", "MOD.sad-song", "mod.loving_is_easy.pp"};
   for (std::size_t k = 0; k < files.size(); ++k) {
     build::ModuleSpec spec = tiny_song();
     spec.title = names[k];
     write_bytes(dir / "music" / files[k], build::build_module(spec));
+  }
+  for (const auto& [variant, song, samples, name] :
+       {std::tuple{"P61A_two_files", "P61.intro", "SMP.intro", "intro"},
+        {"P60A_two_files", "p60a.outro", "smp.outro", "outro"},
+        {"MFP", "MFP.title", "smp.TITLE", "title"}}) {
+    const build::TestLayout& layout = build::test_layout(variant);
+    const auto plain = build::build_module(build::played_song(layout, build::TestSong::full));
+    write_bytes(dir / "music" / song, layout.pack(plain));
+    write_bytes(dir / "music" / samples, layout.pack_samples(plain));
+    files.emplace_back(song);
+    names.emplace_back(name);
   }
   ASSERT_TRUE(run_manual_line(dir.path(), manual_line("batch-and-cmake", "-iname 'mod.*'")))
       << text_of(dir / "run.log");
@@ -161,8 +175,10 @@ TEST(Batch, AmigaNamesGiveATargetEach) {
     EXPECT_EQ(alone.entries(), std::vector<std::string>{names[k] + ".qvl"});
     EXPECT_EQ(read_bytes(dir / (names[k] + ".qvl")), read_bytes(alone / (names[k] + ".qvl")));
   }
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"LexstacyTheme.qvl", "loving_is_easy.qvl",
-                                                     "music", "run.log", "sad-song.qvl"}));
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{"LexstacyTheme.qvl", "intro.qvl", "loving_is_easy.qvl",
+                                      "music", "outro.qvl", "run.log", "sad-song.qvl",
+                                      "title.qvl"}));
 }
 
 TEST(Batch, ManualLineForAPipeConvertsWhatItDelivers) {
