@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
 
 #include "e2e_fixtures.h"
 #include "program_runner.h"
+#include "test_layouts.h"
 
 namespace qvl::testing {
 namespace {
@@ -209,8 +211,12 @@ TEST(WindowsPrograms, RebuildPackedSongsAsTheBuildMachinesPrograms) {
         run_in_copy(NATIVE_QVLCONV_PATH, true, {{"SONG.MOD", song}}, {"SONG.MOD"}, "SONG.qvl");
     // The 4.1A seed keeps a cell of the fuzzer's base song that names
     // sample 31 of a song of 4 samples, which no 4.x song holds: it is
-    // refused as damaged, by both programs alike.
-    if (!name.starts_with("cut-") && name != "the-player-41a.p41") {
+    // refused as damaged, by both programs alike. A song of two files
+    // alone is refused for want of its sample file.
+    const bool two_files = std::ranges::any_of(build::test_layouts(), [&](const auto* layout) {
+      return layout->seed != nullptr && layout->seed == name && layout->pack_samples != nullptr;
+    });
+    if (!name.starts_with("cut-") && name != "the-player-41a.p41" && !two_files) {
       EXPECT_EQ(native.run.status, 0) << native.run.output;
       EXPECT_NE(native.run.output.find("The source is in the layout of "), std::string::npos);
     }
@@ -219,6 +225,32 @@ TEST(WindowsPrograms, RebuildPackedSongsAsTheBuildMachinesPrograms) {
     EXPECT_EQ(windows.run.status, native.run.status);
     EXPECT_EQ(windows.run.output, native.run.output);
     EXPECT_TRUE(windows.made == native.made);
+  }
+}
+
+// Songs of two files: with their sample files (in another letter case, as
+// Windows finds them too), without them, and a sample file alone beside its
+// song.
+TEST(WindowsPrograms, ReadSongsOfTwoFilesAsTheBuildMachinesPrograms) {
+  for (const build::TestLayout* layout : build::test_layouts()) {
+    if (layout->pack_samples == nullptr) {
+      continue;
+    }
+    SCOPED_TRACE(layout->variant);
+    const auto plain = build::build_module(build::played_song(*layout, build::TestSong::full));
+    // Named with the layout's prefix, as its variant begins.
+    const std::string song = std::string(layout->variant).substr(0, 3) + ".TUNE";
+    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> both = {
+        {song, layout->pack(plain)}, {"smp.tune", layout->pack_samples(plain)}};
+    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> alone = {both.front()};
+    for (const auto& [files, argument] :
+         {std::pair{both, song}, {alone, song}, {both, std::string("smp.tune")}}) {
+      const Outcome native = run_in_copy(NATIVE_QVLCONV_PATH, true, files, {argument}, "TUNE.qvl");
+      const Outcome windows = run_in_copy(QVLCONV_PATH, false, files, {argument}, "TUNE.qvl");
+      EXPECT_EQ(windows.run.status, native.run.status) << argument;
+      EXPECT_EQ(windows.run.output, native.run.output);
+      EXPECT_TRUE(windows.made == native.made);
+    }
   }
 }
 
