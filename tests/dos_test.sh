@@ -103,6 +103,24 @@ for song in "$modules"/songs/*; do
   number=$((number + 1))
   add_case "SONG$number" "QVLCONV SONG.MOD" "$(host_run qvlconv SONG.MOD)" SONG.MOD="$song"
 done
+# Songs of two files, whose samples QVLSONG4.EXE reads from their sample
+# files: a Magnetic Fields Packer song and a The Player 6.1A song, the
+# prefix in front of the name and behind it, in a folder; a song without
+# its sample file; a sample file beside its song, and alone.
+"$host/pack_module" MFP "$example" "$modules/MFP.TUN" "$modules/MFPSMP.TUN"
+"$host/pack_module" P61A_two_files "$example" "$modules/P61.TUN" "$modules/P61SMP.TUN"
+add_case TWOMFP "QVLCONV MFP.TUN" "$(host_run qvlconv MFP.TUN)" MFP.TUN="$modules/MFP.TUN" \
+  SMP.TUN="$modules/MFPSMP.TUN"
+add_case TWOP61 "QVLCONV P61.TUN" "$(host_run qvlconv P61.TUN)" P61.TUN="$modules/P61.TUN" \
+  SMP.TUN="$modules/P61SMP.TUN"
+add_case TWOBEHND "QVLCONV TUN.P61" "$(host_run qvlconv TUN.P61)" TUN.P61="$modules/P61.TUN" \
+  TUN.SMP="$modules/P61SMP.TUN"
+add_case TWODIR "QVLCONV IN/P61.TUN" "$(host_run qvlconv IN/P61.TUN)" IN/ \
+  IN/P61.TUN="$modules/P61.TUN" IN/SMP.TUN="$modules/P61SMP.TUN"
+add_case TWOMISS "QVLCONV P61.TUN" "$(host_run qvlconv P61.TUN)" P61.TUN="$modules/P61.TUN"
+add_case TWOSMP "QVLCONV SMP.TUN" "$(host_run qvlconv SMP.TUN)" P61.TUN="$modules/P61.TUN" \
+  SMP.TUN="$modules/P61SMP.TUN"
+add_case TWOSMPX "QVLCONV SMP.TUN" "$(host_run qvlconv SMP.TUN)" SMP.TUN="$modules/P61SMP.TUN"
 # qvlconv without its helper programs beside it (a copy of it alone, which
 # DOS runs from the current folder): a module with a known signature needs
 # none of them; a file without one needs QVLSONG2.EXE, and the run ends,
@@ -235,6 +253,8 @@ for song in noiserunner.song hornet-packer.song the-player-61a.p61 cut-zen-packe
   add_case "NOXMSSG$number" "QVLCONV SONG.MOD" "$(host_run qvlconv SONG.MOD)" \
     SONG.MOD="$modules/songs/$song"
 done
+add_case NOXMSTWO "QVLCONV MFP.TUN" "$(host_run qvlconv MFP.TUN)" MFP.TUN="$modules/MFP.TUN" \
+  SMP.TUN="$modules/MFPSMP.TUN"
 # With room to load qvlconv but not the helper it runs for a file without
 # a known signature: the run ends with "Not enough memory!", and neither a
 # target nor a temporary file is left.
