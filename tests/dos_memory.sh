@@ -34,6 +34,7 @@ head -c $((extra / 2 * 2)) /dev/zero | tr '\0' '\125' >> "$song"
 "$host/make_largest" "$dir/LARGEST.MOD" > /dev/null
 "$host/pack_module" ProRunner1 "$song" "$dir/PACKED15.MOD"
 "$host/pack_module" ProRunner1 "$dir/LARGEST.MOD" "$dir/PACKEDL.MOD"
+"$host/pack_module" MFP "$song" "$dir/MFP.TUN" "$dir/SMP.TUN"
 # The Quarvel modules that qvlinfo and qvl2mod read, apart from the
 # targets that the conversions make and remove.
 (cd "$work" && for module in SONG15 LARGEST; do
@@ -48,6 +49,7 @@ cases=(
   "convL|QVLCONV.EXE LARGEST.MOD|LARGEST.QVL|0"
   "pack15|QVLCONV.EXE PACKED15.MOD|PACKED15.QVL|0"
   "packL|QVLCONV.EXE PACKEDL.MOD|PACKEDL.QVL|0"
+  "two15|QVLCONV.EXE MFP.TUN|TUN.QVL|0"
   "info15|QVLINFO.EXE S.QVL|-|0"
   "infoL|QVLINFO.EXE L.QVL|-|0"
   "back15|QVL2MOD.EXE S.QVL OUT15.MOD|OUT15.MOD|0"

@@ -119,11 +119,12 @@ SampleFileRun rebuild_with_sample_file(const SongPacker& packer, const std::stri
     return SampleFileRun::refused;
   }
   // The samples of a song are never longer than the largest song: no more
-  // of the file is read.
+  // of the file is read. Room is made for a regular file's bytes and one
+  // more, which tells its end.
   const std::size_t song_size = song_file.size();
   InputStream input(file.fd.get());
   append_up_to(input, kLargestPackedSongSize,
-               file.regular_size ? static_cast<std::size_t>(*file.regular_size) : SIZE_MAX,
+               file.regular_size ? static_cast<std::size_t>(*file.regular_size) + 1 : SIZE_MAX,
                song_file);
   if (input.error() != 0) {
     report.say("Can't read %s!\n", shown.c_str());
