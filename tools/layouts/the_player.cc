@@ -646,6 +646,7 @@ constexpr TestLayout kRows[] = {
         .joined_variant = "P61A",
         .loses = kLosses,
         .xmp_reads = 0,
+        .seed = "the-player-61a-two-files.p61",
     },
     {
         .variant = "P61A_marked_two_files",
