@@ -23,7 +23,7 @@ ExternalProject_Add(native_commands
     -DQVL_WARNINGS_AS_ERRORS=${QVL_WARNINGS_AS_ERRORS}
     -DBUILD_TESTING=OFF
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${native_dir}
-    --target qvlconv qvlinfo qvl2mod make_seeds make_largest
+    --target qvlconv qvlinfo qvl2mod make_seeds make_largest pack_module
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   USES_TERMINAL_BUILD ON)

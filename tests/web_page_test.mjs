@@ -3,7 +3,8 @@
 // file button and by a dropped DataTransfer, alone and in zip, gzip and LHA
 // archives; what the page offers for download must be the native commands'
 // targets byte for byte, a file that is not a module must be refused in
-// words, a warning shown in its row, the list must count (its counts leading
+// words, a warning shown in its row, a song of two files converted from
+// both and each of them alone refused in words, the list must count (its counts leading
 // to their rows), replace, remove, clear and bring back its rows, a large
 // archive must convert in the page's worker with the page answering all the
 // while, and stop when asked, the player must play, pause, seek and stop and
@@ -74,6 +75,27 @@ function nativeRun(command, bytes, name, target) {
 
 function nativeTarget(bytes, name) {
   return nativeRun('qvlconv', bytes, name, `${name.split('.')[0]}.qvl`);
+}
+
+// A song of two files that the native packer for tests writes from a
+// module: [song, sample file].
+function twoFiles(layout, module) {
+  const dir = fs.mkdtempSync(path.join(scratch, 'two-'));
+  fs.writeFileSync(path.join(dir, 'in.mod'), module);
+  const run = spawnSync(path.join(nativeDir, 'pack_module'), [layout, 'in.mod', 'song', 'samples'],
+                        {cwd: dir});
+  assert.equal(run.status, 0, run.stderr.toString());
+  return [fs.readFileSync(path.join(dir, 'song')), fs.readFileSync(path.join(dir, 'samples'))];
+}
+
+// What the native qvlconv makes of a song whose sample file lies beside it.
+function nativeTwoFiles(song, samples, target) {
+  const dir = fs.mkdtempSync(path.join(scratch, 'native-'));
+  fs.writeFileSync(path.join(dir, song[0]), song[1]);
+  fs.writeFileSync(path.join(dir, samples[0]), samples[1]);
+  const run = spawnSync(path.join(nativeDir, 'qvlconv'), [song[0]], {cwd: dir});
+  assert.equal(run.status, 0, run.stdout.toString());
+  return {report: run.stdout.toString('latin1'), target: fs.readFileSync(path.join(dir, target))};
 }
 
 // openmpt123 is the judge of the song's length; without it the player is
@@ -436,6 +458,40 @@ test('a .gz and an .lha are unpacked by the page; what it cannot unpack says so'
     : 'Not converted: iced.mod is packed with Pack-Ice, which neither the page nor the ' +
       'qvlconv command unpacks: unpack it with a program for Pack-Ice and drop the ' +
       'unpacked module here.');
+});
+
+test('songs of two files: dropped together or in a zip; alone, each says what it is', async () => {
+  const [mfp, mfpSamples] = twoFiles('MFP', files.example);
+  const [p61, p61Samples] = twoFiles('P61A_two_files', files.example);
+  const archive = zipSync({'music/p61.pair': p61, 'music/SMP.PAIR': p61Samples,
+                           'other/smp.pair': mfpSamples});
+  await dropAndWait([['SMP.duo', mfpSamples], ['MFP.duo', mfp], ['pair.zip', archive],
+                     ['MFP.lonely', mfp], ['smp.single', mfpSamples]]);
+  // The song read its samples from the file dropped with it, which is no
+  // row of a file not converted.
+  const duo = await row('MFP.duo');
+  const native = nativeTwoFiles(['MFP.duo', mfp], ['SMP.duo', mfpSamples], 'duo.qvl');
+  assert.deepEqual(await downloadOf(duo), native.target);
+  assert.equal(await duo.$eval('pre.report', (pre) => pre.textContent), native.report);
+  assert.match(native.report, /\nThe samples come from SMP\.duo\n/);
+  assert.equal(await outcome(await row('SMP.duo')),
+               'Skipped: the samples of MFP.duo, which were converted with it.');
+  // In a zip, the sample file beside the song in its folder; one in
+  // another folder is no song's.
+  assert.deepEqual(await downloadOf(await row('pair.zip › music/p61.pair')),
+                   nativeTwoFiles(['p61.pair', p61], ['SMP.PAIR', p61Samples], 'pair.qvl').target);
+  assert.equal(await outcome(await row('pair.zip › music/SMP.PAIR')),
+               'Skipped: the samples of pair.zip › music/p61.pair, which were converted with it.');
+  assert.equal(await outcome(await row('pair.zip › other/smp.pair')),
+               'Not converted: smp.pair holds the samples of a song in another file (such as ' +
+               'P61.NAME or MFP.NAME for SMP.NAME): drop the two together, or a zip that holds both.');
+  // Alone, each says what to drop with it.
+  assert.equal(await outcome(await row('MFP.lonely')),
+               'Not converted: MFP.lonely keeps its samples in another file, SMP.lonely: drop the ' +
+               'two together, or a zip that holds both.');
+  assert.equal(await outcome(await row('smp.single')),
+               'Not converted: smp.single holds the samples of a song in another file (such as ' +
+               'P61.NAME or MFP.NAME for SMP.NAME): drop the two together, or a zip that holds both.');
 });
 
 test('what the page says of packers is what the command does with them', async () => {

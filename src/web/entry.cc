@@ -3,11 +3,12 @@
 // bytes are stored under the name the user's file had, the command runs with
 // that name as its argument and its report going to a memory stream, and
 // the call hands back the exit status, the report's bytes, the target's
-// name and, when the command wrote it, the target's bytes. The current
-// directory (set up by entry_pre.js) is empty before and after every call,
-// so that no run sees anything of an earlier one. It also lists the packers
-// of the mark table with what the command does with each, for the page to
-// say.
+// name and, when the command wrote it, the target's bytes; the sample file
+// of a song of two files is stored beside it. The current directory (set up
+// by entry_pre.js) is empty before and after every call, so that no run
+// sees anything of an earlier one. It also lists the packers of the mark
+// table with what the command does with each, and the names a song's
+// sample file may have, for the page to say and find.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +29,7 @@
 #include "commands/qvl2mod.h"
 #include "commands/qvlconv.h"
 #include "commands/qvlinfo.h"
+#include "commands/sample_file.h"
 #include "convert/qvl_to_mod.h"
 #include "io/file.h"
 #include "io/input_stream.h"
@@ -36,6 +39,7 @@
 #include "protracker/layout.h"
 #include "protracker/periods.h"
 #include "quarvel/layout.h"
+#include "packers/song_packer.h"
 #include "quarvel/module.h"
 #include "recognise/formats.h"
 
@@ -177,13 +181,32 @@ struct CommandRun {
   std::optional<std::vector<std::uint8_t>> target;  // when the command wrote it
 };
 
-// Runs command on bytes stored as name; nothing when the file system cannot
-// hold that name.
+// A file stored beside the source for the run: the sample file of a song
+// of two files.
+struct BesideFile {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Runs command on bytes stored as name, with the files beside it; nothing
+// when the file system cannot hold those names.
 std::optional<CommandRun> run_on_file(const Command& command, const std::string& name,
-                                      std::span<const std::uint8_t> bytes) {
+                                      std::span<const std::uint8_t> bytes,
+                                      const std::vector<BesideFile>& beside = {}) {
   const CallFile source(command.stored_name(name));
   if (!store(source.name(), bytes.first(std::min(bytes.size(), command.input_limit)))) {
     return std::nullopt;
+  }
+  std::vector<std::unique_ptr<CallFile>> beside_files;
+  for (const BesideFile& file : beside) {
+    if (file.name == source.name()) {
+      continue;
+    }
+    beside_files.push_back(std::make_unique<CallFile>(file.name));
+    if (!store(file.name, std::span(file.bytes).first(
+                              std::min(file.bytes.size(), command.input_limit)))) {
+      return std::nullopt;
+    }
   }
   const CallFile target(command.target_name(name));
 
@@ -199,17 +222,25 @@ std::optional<CommandRun> run_on_file(const Command& command, const std::string&
   return run;
 }
 
-// Runs command_name on bytes stored as name. Null for an unknown command or
-// a name that the file system cannot hold; else {status, report, targetName,
+// Runs command_name on bytes stored as name, with the files of beside
+// ([{name, bytes}]) stored beside it. Null for an unknown command or a name
+// that the file system cannot hold; else {status, report, targetName,
 // target}, target null unless the command wrote it.
-val run_command(const std::string& command_name, const std::string& name, const val& js_bytes) {
+val run_command(const std::string& command_name, const std::string& name, const val& js_bytes,
+                const val& js_beside) {
   const Command* command = find_command(command_name);
   if (command == nullptr) {
     return val::null();
   }
   const std::vector<std::uint8_t> bytes =
       emscripten::convertJSArrayToNumberVector<std::uint8_t>(js_bytes);
-  const std::optional<CommandRun> run = run_on_file(*command, name, bytes);
+  std::vector<BesideFile> beside;
+  for (unsigned i = 0; i < js_beside["length"].as<unsigned>(); ++i) {
+    const val file = js_beside[i];
+    beside.push_back({file["name"].as<std::string>(),
+                      emscripten::convertJSArrayToNumberVector<std::uint8_t>(file["bytes"])});
+  }
+  const std::optional<CommandRun> run = run_on_file(*command, name, bytes, beside);
   if (!run) {
     return val::null();
   }
@@ -301,6 +332,27 @@ val packers() {
   return list;
 }
 
+// The names that qvlconv looks for beside a song called name for its
+// sample file, for every layout whose songs may keep one, each once:
+// ['SMP.intro'] for 'P61.intro'. The page matches them in any letter case
+// of ASCII's, as the command does.
+val sample_file_names(const std::string& name) {
+  std::vector<std::string> names;
+  for (const SongPacker* packer : song_packers()) {
+    std::string sample_file;
+    for (unsigned which = 0; sample_file_name(name, *packer, which, sample_file); ++which) {
+      if (std::find(names.begin(), names.end(), sample_file) == names.end()) {
+        names.push_back(sample_file);
+      }
+    }
+  }
+  val list = val::array();
+  for (const std::string& sample_file : names) {
+    list.call<void>("push", sample_file);
+  }
+  return list;
+}
+
 }  // namespace
 }  // namespace qvl::web
 
@@ -310,4 +362,5 @@ EMSCRIPTEN_BINDINGS(qvlweb) {
   emscripten::function("sampleBytes", &qvl::web::sample_bytes);
   emscripten::function("warmUp", &qvl::web::warm_up);
   emscripten::function("packers", &qvl::web::packers);
+  emscripten::function("sampleFileNames", &qvl::web::sample_file_names);
 }

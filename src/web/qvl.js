@@ -6,6 +6,8 @@
 //   const run = qvl.convert(bytes, 'song.mod');
 //   // run.status 0, run.report as the console shows it, run.targetName
 //   // 'song.qvl', run.target its bytes, run.listing what qvlinfo says of it
+//   qvl.convert(songBytes, 'P61.intro', [{name: 'SMP.intro', bytes: samples}]);
+//   // a song of two files, its sample file beside it
 //
 // A classic script (it defines loadConverter) and a CommonJS module alike,
 // so that the page also works from a file:// address, where module scripts
@@ -99,18 +101,23 @@
     // module's own takes that cost here, not the user's first file.
     module.warmUp();
 
-    function run(command, bytes, name) {
+    function run(command, bytes, name, beside) {
       checkName(name);
       const input = asBytes(bytes);
+      const files = (beside || []).map((file) => {
+        checkName(file.name);
+        return {name: file.name, bytes: asBytes(file.bytes).subarray(0, module.inputLimit(command))};
+      });
       const result = module.runCommand(
-          command, name, input.subarray(0, module.inputLimit(command)));
+          command, name, input.subarray(0, module.inputLimit(command)), files);
       if (result === null) {
         throw new RangeError(`${name} cannot be stored in memory`);
       }
       const targetName = result.targetName || null;
+      const names = [name, ...files.map((file) => file.name)];
       return {
         status: result.status,
-        report: decodeReport(result.report, targetName ? [name, targetName] : [name]),
+        report: decodeReport(result.report, targetName ? [...names, targetName] : names),
         reportBytes: result.report,
         targetName,
         target: result.target,
@@ -119,9 +126,11 @@
 
     return {
       // What qvlconv makes of a ProTracker module called name, with what
-      // qvlinfo lists of the target when there is one.
-      convert(bytes, name) {
-        const result = run('qvlconv', bytes, name);
+      // qvlinfo lists of the target when there is one; beside: the files
+      // stored beside it for the run ([{name, bytes}]), such as the sample
+      // file of a song of two files.
+      convert(bytes, name, beside) {
+        const result = run('qvlconv', bytes, name, beside);
         result.listing = result.target ? run('qvlinfo', result.target, result.targetName).report
                                        : null;
         return result;
@@ -138,6 +147,12 @@
       // How much of a file a command reads: no more need be read from disk.
       inputLimit(command) {
         return module.inputLimit(command);
+      },
+      // The names that qvlconv looks for beside a song called name for its
+      // sample file (['SMP.intro'] for 'P61.intro'), which it finds in any
+      // letter case of ASCII's.
+      sampleFileNames(name) {
+        return module.sampleFileNames(name);
       },
       // Every packer whose mark qvlconv knows, once each, and whether the
       // command unpacks its files (with its unpacking helper) or refuses

@@ -88,6 +88,18 @@
           `qvlconv command unpacks: unpack it with a program for ${neither[2]} and drop the ` +
           'unpacked module here.';
     }
+    // A song of two files without its sample file, and a sample file
+    // without its song: what to drop together.
+    const apart = line.match(/^(.*) keeps its samples in another file \((.*)\), which is not there!$/);
+    if (apart) {
+      return `${apart[1]} keeps its samples in another file, ${baseName(apart[2])}: drop the two ` +
+          'together, or a zip that holds both.';
+    }
+    const samples = line.match(/^(.*) holds the samples of a song in another file, which is not there!$/);
+    if (samples) {
+      return `${samples[1]} holds the samples of a song in another file (such as P61.NAME or ` +
+          'MFP.NAME for SMP.NAME): drop the two together, or a zip that holds both.';
+    }
     // Only a file whose name is its own target's has it; the page says
     // what to rename it to.
     const own = line.match(/^Can't overwrite the source (.*)!$/);
@@ -124,9 +136,9 @@
     return {name, blob: new Blob([bytes], {type: 'application/octet-stream'})};
   }
 
-  function conversionRow(qvl, label, name, bytes) {
+  function conversionRow(qvl, label, name, bytes, beside) {
     const started = performance.now();
-    const run = qvl.convert(bytes, name);
+    const run = qvl.convert(bytes, name, beside);
     const convertMs = performance.now() - started;
     if (!run.target) {
       return {label, kind: 'refused', report: run.report,
@@ -242,10 +254,106 @@
     return whole;
   }
 
+  // --- Songs of two files ------------------------------------------------------
+
+  // Letters of ASCII in small letters, as the command matches names.
+  function asciiLower(name) {
+    return name.replace(/[A-Z]/g, (letter) => letter.toLowerCase());
+  }
+
+  // Which entry of a group (the files given together, or an archive's
+  // members) is the sample file of which song beside it, in its folder, as
+  // the command looks for it: song's index -> sample file's.
+  function sampleFilePairs(qvl, entries) {
+    const byName = new Map();
+    entries.forEach((entry, index) => {
+      const key = `${entry.folder}/${asciiLower(entry.name)}`;
+      if (!byName.has(key)) {
+        byName.set(key, index);
+      }
+    });
+    const pairs = new Map();
+    const taken = new Set();
+    entries.forEach((entry, index) => {
+      if (!entry.name || notModules.test(entry.name)) {
+        return;
+      }
+      for (const candidate of qvl.sampleFileNames(entry.name)) {
+        const found = byName.get(`${entry.folder}/${asciiLower(candidate)}`);
+        if (found !== undefined && found !== index && !taken.has(found)) {
+          pairs.set(index, found);
+          taken.add(found);
+          return;
+        }
+      }
+    });
+    return pairs;
+  }
+
+  // A group's entries ({label, name, folder, load: async () => {bytes} or
+  // {row}}), each shown in turn; a song's sample file goes with it, and its
+  // row follows the song's: when the song read its samples from it, it is
+  // no file of its own.
+  async function showGroup(qvl, entries, depth) {
+    const pairs = sampleFilePairs(qvl, entries);
+    const sampleFiles = new Set(pairs.values());
+    for (const [index, entry] of entries.entries()) {
+      if (work.stopping) {
+        return;
+      }
+      if (sampleFiles.has(index)) {
+        continue;  // shown behind its song
+      }
+      const loaded = await entry.load();
+      if (!pairs.has(index) || loaded.row) {
+        await showLoaded(qvl, entry, loaded, depth);
+        if (pairs.has(index)) {
+          await showLoaded(qvl, entries[pairs.get(index)],
+                           await entries[pairs.get(index)].load(), depth);
+        }
+        continue;
+      }
+      const sample = entries[pairs.get(index)];
+      const sampleLoaded = await sample.load();
+      const beside = sampleLoaded.bytes && !qvlArchive.archiveFormat(sampleLoaded.bytes)
+        ? [{name: sample.name, bytes: sampleLoaded.bytes}] : [];
+      const row = await showLoaded(qvl, entry, loaded, depth, beside);
+      if (work.stopping) {
+        return;
+      }
+      if (row && row.report && beside.length &&
+          row.report.includes(`\nThe samples come from ${sample.name}\n`)) {
+        finish({label: sample.label, kind: 'skipped',
+                outcome: `Skipped: the samples of ${entry.label}, which were converted with it.`});
+      } else {
+        await showLoaded(qvl, sample, sampleLoaded, depth);
+      }
+    }
+  }
+
+  async function showLoaded(qvl, entry, loaded, depth, beside) {
+    if (loaded.row) {
+      finish(loaded.row);
+      return loaded.row;
+    }
+    try {
+      return await showFile(qvl, entry.label, entry.name, loaded.bytes, depth, beside);
+    } catch (error) {
+      // Nothing the page knows of fails so; the file is named, and the rest
+      // go on.
+      const row = {label: entry.label, kind: 'refused',
+                   outcome: `Not converted: the page failed on it (${error.message || error}).`};
+      finish(row);
+      return row;
+    }
+  }
+
+  // --- One file or member ------------------------------------------------------
+
   // A file or an archive's member, called label on the list and name as a
   // file; an archive's members each get a row of their own, and take its
-  // place in the count.
-  async function showFile(qvl, label, name, bytes, depth) {
+  // place in the count. The row of a file that is no archive is returned.
+  async function showFile(qvl, label, name, bytes, depth, beside) {
     const format = qvlArchive.archiveFormat(bytes);
     if (format && depth < kArchiveDepth) {
       progress('Opening', label);
@@ -258,54 +366,59 @@
         return;
       }
       work.total += opened.members.length - 1;
-      for (const member of opened.members) {
-        if (work.stopping) {
-          return;
-        }
+      await showGroup(qvl, opened.members.map((member) => {
         const memberLabel = `${label} › ${member.path}`;
         const memberName = baseName(member.path);
+        const folder = member.path.slice(0, member.path.length - memberName.length);
+        let load;
         if (member.skipped) {
-          finish({label: memberLabel, kind: 'skipped', outcome: `Skipped: ${member.skipped}.`});
+          load = {row: {label: memberLabel, kind: 'skipped', outcome: `Skipped: ${member.skipped}.`}};
         } else if (!memberName || memberName === '.' || memberName === '..' ||
                    memberName.includes('\0')) {
-          finish({label: memberLabel, kind: 'skipped', outcome: 'Skipped: it has no name as a file.'});
+          load = {row: {label: memberLabel, kind: 'skipped',
+                        outcome: 'Skipped: it has no name as a file.'}};
         } else {
-          await showFile(qvl, memberLabel, memberName, member.bytes, depth + 1);
+          load = {bytes: member.bytes};
         }
-      }
-      return;
+        return {label: memberLabel, name: member.skipped ? '' : memberName, folder,
+                load: async () => load};
+      }), depth + 1);
+      return undefined;
     }
     await nextTurn();
     if (work.stopping) {
-      return;
+      return undefined;
     }
+    let row;
     if (notModules.test(name)) {
-      finish({label, kind: 'skipped', outcome: 'Skipped: not a module, by its name.'});
+      row = {label, kind: 'skipped', outcome: 'Skipped: not a module, by its name.'};
     } else if (/\.qvl$/i.test(name)) {
       progress('Opening', label);
-      finish(quarvelRow(qvl, label, name, bytes));
+      row = quarvelRow(qvl, label, name, bytes);
     } else {
       progress('Converting', label);
-      finish(conversionRow(qvl, label, name, bytes));
+      row = conversionRow(qvl, label, name, bytes, beside);
     }
+    finish(row);
+    return row;
   }
 
-  async function showGivenFile(qvl, file, size) {
+  // A file given, read: {bytes}, or {row} that says why it can't be.
+  async function loadGivenFile(qvl, file, size) {
     let bytes;
     try {
       bytes = await readFile(qvl, file, size);
     } catch (error) {
-      finish({label: file.name, kind: 'refused',
-              outcome: `Not converted: ${readFailure(error)}.`});
-      return;
+      return {row: {label: file.name, kind: 'refused',
+                    outcome: `Not converted: ${readFailure(error)}.`}};
     }
     if (bytes.tooLarge) {
-      finish({label: file.name, kind: 'unopened',
-              outcome: `Not opened: at ${plural(bytes.tooLarge, 'byte')} the archive is larger ` +
-                  'than the page opens; unpack it on your computer and drop the modules here.'});
-      return;
+      return {row: {label: file.name, kind: 'unopened',
+                    outcome: `Not opened: at ${plural(bytes.tooLarge, 'byte')} the archive is ` +
+                        'larger than the page opens; unpack it on your computer and drop the ' +
+                        'modules here.'}};
     }
-    await showFile(qvl, file.name, file.name, bytes, 0);
+    return {bytes};
   }
 
   async function run(qvl) {
@@ -313,19 +426,19 @@
     while (work.batches.length && !work.stopping) {
       const {batch, files} = work.batches.shift();
       work.batch = batch;
-      for (const {file, size} of files) {
-        if (work.stopping) {
-          break;
-        }
-        try {
-          await showGivenFile(qvl, file, size);
-        } catch (error) {
-          // Nothing the page knows of fails so; the file is named, and the
-          // rest go on.
-          finish({label: file.name, kind: 'refused',
-                  outcome: `Not converted: the page failed on it (${error.message || error}).`});
-        }
-      }
+      // The files given together are one group, in which a song finds its
+      // sample file.
+      await showGroup(qvl, files.map(({file, size}) => ({
+        label: file.name, name: file.name, folder: '',
+        load: async () => {
+          try {
+            return await loadGivenFile(qvl, file, size);
+          } catch (error) {
+            return {row: {label: file.name, kind: 'refused',
+                          outcome: `Not converted: the page failed on it (${error.message || error}).`}};
+          }
+        },
+      })), 0);
       say({type: 'batchDone', batch});
     }
     say({type: 'idle', left: work.stopping ? work.total - work.done : 0});
