@@ -79,7 +79,8 @@ add_executable(qvlunpack
   src/io/file_posix.cc
   src/io/input_stream.cc
   src/io/lockdown_posix.cc
-  src/io/system_reason_posix.cc)
+  src/io/system_reason_posix.cc
+  src/io/wide_text.cc)
 target_include_directories(qvlunpack PRIVATE src)
 target_link_libraries(qvlunpack PRIVATE qvl_warning_flags PkgConfig::LIBANCIENT
   PkgConfig::LIBLZMA PkgConfig::LIBSECCOMP)

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "io/wide_text.h"
+
 namespace qvl {
 namespace {
 
@@ -37,14 +39,6 @@ std::size_t song_name_start(const std::string& name, std::size_t base) {
 }
 
 }  // namespace
-
-bool same_letters(std::string_view one, std::string_view other) {
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  return std::equal(one.begin(), one.end(), other.begin(), other.end(),
-                    [&](char a, char b) { return lower(a) == lower(b); });
-}
 
 // ':' ends a drive and '\' a directory in DOS names; '/' separates too, so
 // that "./song.mod" and "music/song.mod" name a song rather than a path.

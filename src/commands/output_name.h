@@ -8,15 +8,11 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace qvl {
 
 // Where a file name's base name starts: behind its last ':', '\' or '/'.
 std::size_t base_name_start(const std::string& name);
-
-// Equal but for the letter case of ASCII letters, whatever the locale.
-bool same_letters(std::string_view one, std::string_view other);
 
 // The song's name in a file name: its base name, behind a format's prefix,
 // up to its first '.'.

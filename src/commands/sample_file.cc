@@ -5,6 +5,7 @@
 #include "commands/output_name.h"
 #include "io/file.h"
 #include "io/input_stream.h"
+#include "io/wide_text.h"
 #include "recognise/formats.h"
 
 namespace qvl {

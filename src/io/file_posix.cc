@@ -8,7 +8,6 @@
 #include <sys/xattr.h>
 #endif
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "io/file.h"
+#include "io/wide_text.h"
 
 namespace qvl {
 namespace {
@@ -365,15 +365,10 @@ std::optional<std::string> name_in_any_case(const std::string& path) {
   if (name.empty() || entries == nullptr) {
     return std::nullopt;
   }
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
   std::optional<std::string> first;
   while (const struct dirent* entry = ::readdir(entries.get())) {
     const std::string_view found = entry->d_name;
-    if (std::equal(found.begin(), found.end(), name.begin(), name.end(),
-                   [&](char a, char b) { return lower(a) == lower(b); }) &&
-        (!first || found < *first)) {
+    if (same_letters(found, name) && (!first || found < *first)) {
       first = found;
     }
   }

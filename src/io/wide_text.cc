@@ -1,5 +1,6 @@
 #include "io/wide_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace qvl {
@@ -92,6 +93,14 @@ std::u16string utf16_from_utf8(std::string_view text) {
     i += decoded.length == 0 ? 1 : decoded.length;
   }
   return out;
+}
+
+bool same_letters(std::string_view one, std::string_view other) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return std::equal(one.begin(), one.end(), other.begin(), other.end(),
+                    [&](char a, char b) { return lower(a) == lower(b); });
 }
 
 }  // namespace qvl

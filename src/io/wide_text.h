@@ -2,6 +2,7 @@
 // on Windows may hold unpaired surrogates, which UTF-8 cannot carry; they
 // travel as the three bytes that their code would take (the encoding known
 // as WTF-8), so that every name the system hands over comes back unchanged.
+// And names matched in any letter case.
 #pragma once
 
 #include <cstddef>
@@ -27,5 +28,10 @@ std::string utf8_from_utf16(std::u16string_view text);
 
 // Bytes that are not UTF-8 become U+FFFD.
 std::u16string utf16_from_utf8(std::string_view text);
+
+// Equal but for the letter case of ASCII's letters, whatever the locale:
+// how names are matched where their case does not count (Amiga names,
+// format prefixes).
+bool same_letters(std::string_view one, std::string_view other);
 
 }  // namespace qvl
