@@ -20,9 +20,9 @@
 //        2 × c[b[a[k] + x] + y], a, b and c the track's bytes.
 // The sample file holds the samples' bytes one after another.
 //
-// What cannot come back: the title and sample names, and the order
-// table's reuse of patterns (each position comes back as a pattern of its
-// own, as it is stored).
+// What cannot come back: the title and sample names, the order table's
+// reuse of patterns (each position comes back as a pattern of its own, as
+// it is stored), and patterns behind the highest that a position plays.
 #include "packers/packed_patterns.h"
 #include "packers/song_packer.h"
 
@@ -118,14 +118,22 @@ bool read_track(Bytes bytes, std::size_t track, std::span<std::uint8_t> pattern,
   return true;
 }
 
+// Every stored pattern's tracks must read; the module keeps those up to
+// the highest that a position plays (in every file the packer wrote, all of
+// them).
 bool read_patterns(Bytes file, PackedSong& song, RebuiltModule& rebuilt) {
-  return rebuild_table_patterns(
-      file, kTableAt, song.pattern_count, ChannelOrder::first_to_fourth,
-      [&](std::size_t offset, std::size_t pattern, std::size_t channel) {
-        return read_track(file, song.patterns_at + offset, pattern_of(rebuilt.patterns, pattern),
-                          channel);
-      },
-      rebuilt.patterns);
+  if (!rebuild_table_patterns(
+          file, kTableAt, song.pattern_count, ChannelOrder::first_to_fourth,
+          [&](std::size_t offset, std::size_t pattern, std::size_t channel) {
+            return read_track(file, song.patterns_at + offset,
+                              pattern_of(rebuilt.patterns, pattern), channel);
+          },
+          rebuilt.patterns)) {
+    return false;
+  }
+  rebuilt.patterns.resize((find_highest_stored_pattern(rebuilt.header.orders) + 1U) *
+                          kPatternSize);
+  return true;
 }
 
 }  // namespace
