@@ -31,12 +31,13 @@
 //                       when the song is damaged
 // QVLSONG4.EXE's, NAME the file's name as qvlconv.exe opened it:
 //   SAMPLES size count NAME   the whole file of a song that REBUILD found
-//                       damaged: status 0 and the name of its sample file
-//                       as found, a zero byte and the module that the first
-//                       row it holds that the song is in rebuilds from both;
-//                       status 1 when they are damaged; status 6 and the
-//                       words of the refusal when the sample file is not
-//                       there or can't be read
+//                       damaged: status 0 and the module that the first row
+//                       it holds that the song is in rebuilds from the song
+//                       and its sample file, then the sample file's name as
+//                       found and one byte, the name's length; status 1
+//                       when they are damaged; status 6 and the words of
+//                       the refusal when the sample file is not there, or
+//                       can't be read, or is packed
 //   WHOSE 0 0 NAME      a file that reads as no module: status 0 and the
 //                       words that say whose samples it holds, when its
 //                       name is a sample file's, else 1
