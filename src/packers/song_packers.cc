@@ -12,7 +12,7 @@ namespace packed {
 extern const SongPacker kAc1dPacker, kChipTracker, kDigitalIllusions, kEurekaPacker, kFcmPacker, kFuchsTracker,
     kFuzzacPacker, kGameMusicCreator, kHeatseeker, kHornetPacker, kIceTracker, kImagesMusicSystem,
     kKefrensSoundMachine, kModuleProtector, kNoisePacker1, kNoisePacker2, kNoisePacker3,
-    kNoiseRunner, kNovotradePacker, kPhaPacker, kPromizer10c, kPromizer18a, kProPacker10,
+    kNoiseRunner, kNovotradePacker, kPhaPacker, kPromizer10c, kPromizer18a, kPromizer20, kPromizer40, kProPacker10,
     kProPacker21, kProPacker30, kProRunner1, kProRunner2, kSkytPacker, kSoundtracker26,
     kSlamtilt, kStarTrekkerPacker, kTheDarkDemon, kThePlayer40a, kThePlayer40b, kThePlayer41a, kThePlayer50a, kThePlayer60a,
     kThePlayer61a, kTitanicsPlayer, kTrackerPacker1, kTrackerPacker2, kTrackerPacker3, kUnicTracker,
@@ -41,6 +41,7 @@ constexpr const SongPacker* kSongPackerTable[] = {
     &kNovotradePacker,
     &kFuzzacPacker,
     &kSlamtilt,
+    &kPromizer40,
     // Two bytes of a mark behind the song length, and a header that reads.
     &kAc1dPacker,
     // A module's header whose tables decide as a mark would: Images Music
@@ -53,6 +54,7 @@ constexpr const SongPacker* kSongPackerTable[] = {
     // Marked by the replay routine the song is saved with.
     &kPromizer18a,
     &kPromizer10c,
+    &kPromizer20,
     &kProRunner1,
     &kProRunner2,
     &kTrackerPacker3,
