@@ -80,48 +80,41 @@ bool read_song(Bytes front, std::uint64_t /*file_size*/, Ac1dSong& song) {
   return has_sample_data(song.header);
 }
 
-// One track from at on into channel of pattern; at moves past it. False
-// when a cell is none that the packer writes or runs past the patterns.
-bool read_track(Bytes patterns, std::size_t& at, std::span<std::uint8_t> pattern,
-                std::size_t channel) {
-  for (std::size_t row = 0; row < kRowCount; ++row) {
-    if (!has_bytes(patterns, at, 1)) {
-      return false;
-    }
-    const std::uint8_t first = patterns[at];
-    if ((first & kSkipRows) != 0) {
-      if (first == kSkipRows) {
-        return false;
-      }
-      row += (first & ~kSkipRows) - 1U;
-      ++at;
-      continue;
-    }
-    if (!has_bytes(patterns, at, 2)) {
-      return false;
-    }
-    const std::uint8_t second = patterns[at + 1];
-    const auto sample =
-        static_cast<std::uint8_t>(((first & kHighSample) != 0 ? 0x10 : 0) | (second >> 4));
-    const std::uint8_t stored_note = first & ~kHighSample;
-    std::uint16_t period = 0;
-    if (stored_note != kNoNote &&
-        (stored_note < kFirstNote || !note_to_period(stored_note - kFirstNote + 1U, period))) {
-      return false;
-    }
-    CellBytes cell = encode_cell(period, sample, 0, 0);
-    if (stored_note != kNoNote && (second & 0x0F) == kNoEffect) {
-      at += 2;
-    } else {
-      if (!has_bytes(patterns, at, 3)) {
-        return false;
-      }
-      cell = encode_cell(period, sample, second & 0x0F, patterns[at + 2]);
-      at += 3;
-    }
-    put_cell(pattern, cell_offset(0, row, channel), cell);
+// One step of a track at at, which moves past it: a run of empty rows,
+// or a cell; none (0 rows) where it is none that the packer writes or runs
+// past the patterns.
+std::size_t read_step(Bytes patterns, std::size_t& at, CellBytes& cell) {
+  if (!has_bytes(patterns, at, 1)) {
+    return 0;
   }
-  return true;
+  const std::uint8_t first = patterns[at];
+  if ((first & kSkipRows) != 0) {
+    ++at;
+    return first & ~kSkipRows;
+  }
+  if (!has_bytes(patterns, at, 2)) {
+    return 0;
+  }
+  const std::uint8_t second = patterns[at + 1];
+  const auto sample =
+      static_cast<std::uint8_t>(((first & kHighSample) != 0 ? 0x10 : 0) | (second >> 4));
+  const std::uint8_t stored_note = first & ~kHighSample;
+  std::uint16_t period = 0;
+  if (stored_note != kNoNote &&
+      (stored_note < kFirstNote || !note_to_period(stored_note - kFirstNote + 1U, period))) {
+    return 0;
+  }
+  if (stored_note != kNoNote && (second & 0x0F) == kNoEffect) {
+    cell = encode_cell(period, sample, 0, 0);
+    at += 2;
+    return 1;
+  }
+  if (!has_bytes(patterns, at, 3)) {
+    return 0;
+  }
+  cell = encode_cell(period, sample, second & 0x0F, patterns[at + 2]);
+  at += 3;
+  return 1;
 }
 
 bool read_patterns(Bytes file, Ac1dSong& song, RebuiltModule& rebuilt) {
@@ -136,7 +129,10 @@ bool read_patterns(Bytes file, Ac1dSong& song, RebuiltModule& rebuilt) {
     }
     auto at = static_cast<std::size_t>(track_at);
     for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
-      if (!read_track(patterns, at, pattern_of(rebuilt.patterns, number), channel)) {
+      if (!read_track_of_runs(at, pattern_of(rebuilt.patterns, number), channel,
+                              [&](std::size_t& step_at, CellBytes& cell) {
+                                return read_step(patterns, step_at, cell);
+                              })) {
         return false;
       }
     }

@@ -80,30 +80,27 @@ bool read_song(Bytes front, std::uint64_t /*file_size*/, SlamtiltSong& song) {
 // 1, a note under its lowest, plays as its lowest.
 constexpr unsigned played_note(unsigned stored) { return stored > 1 ? stored - 1 : stored; }
 
-// One track from at on into channel of pattern. False when a cell is none
-// that the layout holds or runs past the file's end.
-bool read_track(Bytes file, std::size_t at, std::span<std::uint8_t> pattern, std::size_t channel) {
-  for (std::size_t row = 0; row < kRowCount; ++row) {
-    if (!has_bytes(file, at, 1)) {
-      return false;
-    }
-    const std::uint8_t first = file[at];
-    if ((first & kSkipRows) != 0) {
-      row += first & ~kSkipRows;
-      ++at;
-      continue;
-    }
-    std::uint16_t period = 0;
-    if (!has_bytes(file, at, 3) || !note_to_period(played_note(file[at + 1] & 0x3F), period)) {
-      return false;
-    }
-    const std::uint8_t second = file[at + 1];
-    const auto effect = static_cast<std::uint8_t>(((second >> 4) & 0x0C) | (first >> 5));
-    put_cell(pattern, cell_offset(0, row, channel),
-             encode_cell(period, first & 0x1F, effect, file[at + 2]));
-    at += 3;
+// One step of a track at at, which moves past it: a run of empty rows,
+// or a cell; none (0 rows) where it is none that the layout holds or runs
+// past the file's end.
+std::size_t read_step(Bytes file, std::size_t& at, CellBytes& cell) {
+  if (!has_bytes(file, at, 1)) {
+    return 0;
   }
-  return true;
+  const std::uint8_t first = file[at];
+  if ((first & kSkipRows) != 0) {
+    ++at;
+    return (first & ~kSkipRows) + 1U;
+  }
+  std::uint16_t period = 0;
+  if (!has_bytes(file, at, 3) || !note_to_period(played_note(file[at + 1] & 0x3F), period)) {
+    return 0;
+  }
+  const std::uint8_t second = file[at + 1];
+  const auto effect = static_cast<std::uint8_t>(((second >> 4) & 0x0C) | (first >> 5));
+  cell = encode_cell(period, first & 0x1F, effect, file[at + 2]);
+  at += 3;
+  return 1;
 }
 
 bool read_patterns(Bytes file, SlamtiltSong& song, RebuiltModule& rebuilt) {
@@ -115,9 +112,12 @@ bool read_patterns(Bytes file, SlamtiltSong& song, RebuiltModule& rebuilt) {
     }
     for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
       const std::uint64_t track_at = at + be16(file, static_cast<std::size_t>(at) + 2 * channel);
+      auto step_at = static_cast<std::size_t>(track_at);
       if (track_at >= file.size() ||
-          !read_track(file, static_cast<std::size_t>(track_at), pattern_of(rebuilt.patterns, number),
-                      channel)) {
+          !read_track_of_runs(step_at, pattern_of(rebuilt.patterns, number), channel,
+                              [&](std::size_t& at_step, CellBytes& cell) {
+                                return read_step(file, at_step, cell);
+                              })) {
         return false;
       }
     }

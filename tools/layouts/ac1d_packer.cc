@@ -17,33 +17,20 @@ constexpr std::uint8_t kNoEffect = 0x07;
 // One channel of a pattern: runs of empty rows as one byte, a note
 // without an effect in 2 bytes, any other cell in 3.
 Bytes encode_track(const Pattern& pattern, unsigned channel) {
-  Bytes out;
-  unsigned empty_rows = 0;
-  const auto flush = [&] {
-    if (empty_rows > 0) {
-      out.push_back(static_cast<std::uint8_t>(0x80 | empty_rows));
-      empty_rows = 0;
-    }
+  const auto run = [](unsigned rows, Bytes& out) {
+    out.push_back(static_cast<std::uint8_t>(0x80 | rows));
   };
-  for (unsigned row = 0; row < kRowCount; ++row) {
-    const PlainCell cell = plain_cell(pattern, row * kChannelCount + channel);
-    if (cell.empty()) {
-      ++empty_rows;
-      continue;
-    }
-    flush();
+  return encode_track_with_runs(pattern, channel, run, [](const PlainCell& cell, Bytes& out) {
     const std::uint8_t note = cell.note == 0 ? kNoNote : cell.note + kNoteBias;
     out.push_back(static_cast<std::uint8_t>(((cell.sample & 0x10) << 2) | note));
     const auto low_sample = static_cast<std::uint8_t>((cell.sample & 0x0F) << 4);
     if (cell.note != 0 && cell.effect == 0 && cell.parameter == 0) {
       out.push_back(low_sample | kNoEffect);
-      continue;
+      return;
     }
     out.push_back(low_sample | cell.effect);
     out.push_back(cell.parameter);
-  }
-  flush();
-  return out;
+  });
 }
 
 template <std::uint32_t first_address>

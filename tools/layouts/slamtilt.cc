@@ -13,29 +13,18 @@ constexpr std::size_t kAddressesAt = 150;
 constexpr std::uint32_t kAddressBase = 12;
 constexpr std::size_t kTableField = 4;
 
+// One channel of a pattern: runs of empty rows as one byte, each cell in
+// 3.
 Bytes encode_track(const Pattern& pattern, unsigned channel) {
-  Bytes out;
-  unsigned empty_rows = 0;
-  const auto flush = [&] {
-    if (empty_rows > 0) {
-      out.push_back(static_cast<std::uint8_t>(0x80 | (empty_rows - 1)));
-      empty_rows = 0;
-    }
+  const auto run = [](unsigned rows, Bytes& out) {
+    out.push_back(static_cast<std::uint8_t>(0x80 | (rows - 1)));
   };
-  for (unsigned row = 0; row < kRowCount; ++row) {
-    const PlainCell cell = plain_cell(pattern, row * kChannelCount + channel);
-    if (cell.empty()) {
-      ++empty_rows;
-      continue;
-    }
-    flush();
-    out.push_back(static_cast<std::uint8_t>(((cell.effect & 0x03) << 5) | cell.sample));
+  return encode_track_with_runs(pattern, channel, run, [](const PlainCell& cell, Bytes& out) {
     const std::uint8_t note = cell.note == 0 ? 0 : cell.note + 1;
+    out.push_back(static_cast<std::uint8_t>(((cell.effect & 0x03) << 5) | cell.sample));
     out.push_back(static_cast<std::uint8_t>(((cell.effect & 0x0C) << 4) | note));
     out.push_back(cell.parameter);
-  }
-  flush();
-  return out;
+  });
 }
 
 Bytes pack(std::span<const std::uint8_t> module) {
