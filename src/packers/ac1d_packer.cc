@@ -60,11 +60,13 @@ bool read_song(Bytes front, std::uint64_t /*file_size*/, Ac1dSong& song) {
       song.samples_at <= kPatternsAt) {
     return false;
   }
+  // The loops are not looked at, as its players look at none: the
+  // converter cuts them as in any module.
   for (std::size_t i = 0; i < kSampleCount; ++i) {
     const std::uint8_t* record = front.data() + kRecordsAt + i * kPackedSampleSize;
     song.header.samples[i] = decode_packed_sample(record);
     if (decode_be16(record) > kLongestSampleWords ||
-        !is_plausible_sample(song.header.samples[i], LoopRule::starts_inside)) {
+        !is_plausible_sample(song.header.samples[i], LoopRule::none)) {
       return false;
     }
   }

@@ -183,7 +183,9 @@ bool read_numbered_fields(Bytes front, PromizerSong& song) {
                                                  [](std::uint8_t b) { return b != 0; })) {
       return false;  // 4.0 clears the records of samples without bytes
     }
-    if (!is_plausible_sample(sample, LoopRule::starts_inside)) {
+    // The loops are not looked at, as the one reader of these versions
+    // looks at none.
+    if (!is_plausible_sample(sample, LoopRule::none)) {
       return false;
     }
   }

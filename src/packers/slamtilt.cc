@@ -141,7 +141,8 @@ bool read_samples(Bytes file, const SlamtiltSong& song, RebuiltModule& rebuilt,
     SampleHeader& sample = rebuilt.header.samples[i];
     sample = decode_packed_sample(file.data() + record);
     sample_at[i] = static_cast<std::uint32_t>(record + kPackedSampleSize);
-    if (!is_plausible_sample(sample, LoopRule::starts_inside)) {
+    // The loops are not looked at, as its players look at none.
+    if (!is_plausible_sample(sample, LoopRule::none)) {
       return false;
     }
   }
