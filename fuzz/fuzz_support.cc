@@ -12,6 +12,8 @@
 #include "protracker/layout.h"
 #include "quarvel/header.h"
 #include "quarvel/layout.h"
+#include "recognise/evidence.h"
+#include "recognise/recognise.h"
 
 namespace qvl::fuzz {
 namespace {
@@ -213,6 +215,10 @@ DeclaredSize declared_module_size(std::span<const std::uint8_t> module) {
 
 std::vector<std::uint8_t> scale_module_to_budget(std::span<const std::uint8_t> module) {
   std::vector<std::uint8_t> scaled(module.begin(), module.end());
+  if (recognise_source(module.first(std::min(module.size(), kRecognitionFront)), module.size())
+          .kind == SourceKind::packed_song) {
+    return scaled;
+  }
   const DeclaredSize declared = declared_module_size(module);
   const std::uint64_t sample_limit = sample_budget(module.size());
   if (declared.sample_bytes > sample_limit) {

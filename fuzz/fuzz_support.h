@@ -61,7 +61,10 @@ DeclaredSize declared_module_size(std::span<const std::uint8_t> module);
 // The module with its header's sample lengths, loop starts and loop lengths
 // and its order entries scaled down, each in proportion, until it is within
 // budget; unchanged if it already is. Scaling keeps their order, so the
-// same comparisons between them decide the conversion.
+// same comparisons between them decide the conversion. A song in a module
+// packer's layout (as the recognition names it) is left as it is: those
+// bytes are its own fields, which scaling would spoil, and what it rebuilds
+// comes from its own bytes.
 std::vector<std::uint8_t> scale_module_to_budget(std::span<const std::uint8_t> module);
 
 // A Quarvel module's: the stored lengths, and the highest pattern plus 1.

@@ -16,10 +16,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "packed_streams.h"
+#include "packers/song_packer.h"
+#include "protracker/periods.h"
 #include "player.h"
 #include "program_runner.h"
 #include "test_layouts.h"
@@ -160,6 +163,93 @@ TEST(TrackerLayouts, TrackTrackersRebuiltAsOpenmptPlaysThem) {
       EXPECT_EQ(render_with_player(dir / "rebuilt.mod"), from_file) << build::test_song_name(song);
     }
   }
+}
+
+// The fuzzers start from a seed in every layout that the converter reads
+// (make_seeds songs, whose whole seeds make_seeds mod gives the converter's
+// fuzzers too): each is taken for its layout and rebuilt.
+TEST(LayoutSeeds, EveryLayoutHasASeedThatRebuilds) {
+  ScratchDirectory dir;
+  ASSERT_EQ(run_native_program(MAKE_SEEDS_PATH, {"songs", dir.path().string()}, dir.path()).status,
+            0);
+  std::set<const SongPacker*> rebuilt;
+  for (const std::string& name : dir.entries()) {
+    if (name.starts_with("cut-")) {
+      continue;
+    }
+    const Bytes seed = read_bytes(dir / name);
+    const SongPacker* packer = find_song_packer(seed, seed.size());
+    Bytes module;
+    ASSERT_TRUE(packer != nullptr && packer->rebuild(seed, module)) << name;
+    rebuilt.insert(packer);
+  }
+  for (const SongPacker* packer : song_packers()) {
+    EXPECT_EQ(rebuilt.count(packer), 1U) << packer->name << " has no seed";
+  }
+}
+
+// Soundtracker 2.6's and Ice Tracker's F with two digits plays the speeds
+// by turns, row by row, the first digit first, on into the next patterns
+// until another F: here pattern 1 is played once within such turns and
+// once after F06 has ended them, and a row of four effects, where the
+// rebuilt module can set no speed, keeps the speed of the row before, as
+// openmpt123 plays it too.
+build::ModuleSpec speeds_by_turns_song() {
+  build::ModuleSpec song;
+  std::vector<std::uint8_t> wave(64);
+  for (std::size_t i = 0; i < wave.size(); ++i) {
+    wave[i] = static_cast<std::uint8_t>(i * 8);
+  }
+  build::set_sample_data(song.samples[0], wave);
+  build::set_loop(song.samples[0], 0, 64);
+  song.patterns.resize(3);
+  for (std::size_t p = 0; p < song.patterns.size(); ++p) {
+    for (unsigned row = 0; row < kRowCount; row += 3) {
+      build::put_cell(song.patterns[p], row, static_cast<unsigned>(row % 4),
+                      build::encode_cell(PeriodTable[(row + p * 5) % kNoteCount], 1, 0, 0));
+    }
+  }
+  build::put_cell(song.patterns[0], 2, 1, build::encode_cell(0, 0, 0xF, 0x24));
+  for (unsigned channel = 0; channel < kChannelCount; ++channel) {
+    build::put_cell(song.patterns[1], 7, channel, build::encode_cell(0, 0, 0xC, 0x30));
+  }
+  build::put_cell(song.patterns[2], 10, 3, build::encode_cell(0, 0, 0xF, 0x06));
+  song.song_length = 4;
+  song.orders = {0, 1, 2, 1};
+  return song;
+}
+
+TEST(TrackerLayouts, SpeedsByTurnsPlayAsOpenmptPlaysThem) {
+  if (!player_installed()) {
+    GTEST_SKIP() << "openmpt123 is not installed";
+  }
+  for (const char* variant : {"MTN", "IT10"}) {
+    ScratchDirectory dir;
+    write_bytes(dir / "song.mod",
+                build::test_layout(variant).pack(build::build_module(speeds_by_turns_song())));
+    ASSERT_EQ(run_qvlconv({"song.mod"}, dir.path()).status, 0);
+    ASSERT_EQ(run_program(QVL2MOD_PATH, {"song.qvl", "rebuilt.mod"}, dir.path()).status, 0);
+    const auto from_file = render_with_player(dir / "song.mod");
+    ASSERT_TRUE(from_file.has_value() && !from_file->empty());
+    EXPECT_EQ(render_with_player(dir / "rebuilt.mod"), from_file) << variant;
+  }
+}
+
+// ChipTracker's players read a file that ends inside its last sample where
+// that is a tiny chip wave (here sample 5's 30 bytes): the target is the
+// one of the whole file with the missing bytes silent.
+TEST(ChipTracker, AFileEndingInsideATinyLastSampleConvertsWithTheRestSilent) {
+  Bytes whole = build::test_layout("KRIS").pack(
+      build::build_module(build::test_song(TestSong::many_cells)));
+  constexpr std::size_t kMissing = 10;
+  ScratchDirectory dir;
+  write_bytes(dir / "cut.kris", build::cut_to(whole, whole.size() - kMissing));
+  std::fill(whole.end() - kMissing, whole.end(), std::uint8_t{0});
+  write_bytes(dir / "silent.kris", whole);
+  const RunResult cut = run_qvlconv({"cut.kris"}, dir.path());
+  ASSERT_EQ(cut.status, 0) << cut.output;
+  ASSERT_EQ(run_qvlconv({"silent.kris"}, dir.path()).status, 0);
+  EXPECT_EQ(read_bytes(dir / "cut.qvl"), read_bytes(dir / "silent.qvl"));
 }
 
 #if QVL_PROGRAMS_UNPACK

@@ -207,10 +207,7 @@ TEST(WindowsPrograms, RebuildPackedSongsAsTheBuildMachinesPrograms) {
     const std::vector<std::uint8_t> song = read_bytes(seeds / name);
     const Outcome native =
         run_in_copy(NATIVE_QVLCONV_PATH, true, {{"SONG.MOD", song}}, {"SONG.MOD"}, "SONG.qvl");
-    // The 4.1A seed keeps a cell of the fuzzer's base song that names
-    // sample 31 of a song of 4 samples, which no 4.x song holds: it is
-    // refused as damaged, by both programs alike.
-    if (!name.starts_with("cut-") && name != "the-player-41a.p41") {
+    if (!name.starts_with("cut-")) {
       EXPECT_EQ(native.run.status, 0) << native.run.output;
       EXPECT_NE(native.run.output.find("The source is in the layout of "), std::string::npos);
     }

@@ -98,8 +98,11 @@ struct TestLayout {
   // shorter one with zeros behind it, which qvlconv leaves unread as it
   // does any bytes behind a packed song.
   std::size_t xmp_least_size = 0;
-  // Files in the layout damaged or cut, and their refusals.
+  // Files in the layout damaged or cut, and their refusals; and whether a
+  // file that ends inside its last sample, where that is a tiny one, is
+  // still read, the missing bytes silent, as its players read it.
   std::vector<DamagedSong> (*damaged)(const TestLayout& layout) = nullptr;
+  bool reads_a_cut_tiny_sample = false;
   // The name of its file among the fuzzers' seeds (none when null), and
   // the seed song it holds.
   const char* seed = nullptr;

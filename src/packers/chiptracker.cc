@@ -3,16 +3,21 @@
 //
 //   0     the title (22 bytes)
 //   22    31 sample records of 30 bytes, as a module's but for the loop
-//         start, which counts bytes; a name that starts with 1 is empty
+//         start, which counts bytes, and the finetune, the byte's low
+//         nibble (real songs hold -1 as 0xFF); a name that starts with 1 is
+//         empty
 //   952   "KRIS"
 //   956   the song length, then the restart byte
 //   958   128 positions of 4 track offsets (words, 256 bytes a track,
 //         counted from the first track), channel 1 first
 //   1982  2 bytes
 //   1984  the tracks: 64 cells of 4 bytes: a note byte (72 + 2 n for note n
-//         of the note table, 168 for none), the sample, the effect in the
-//         low nibble, its parameter
+//         of the note table, 168 or 0 for none), the sample, the effect in
+//         the low nibble, its parameter
 //   then  the samples' bytes, behind the last track that a position names.
+//         A file may end inside its last sample where that is one of the
+//         tiny waves chip tunes play: its players read it, the missing
+//         bytes silent.
 #include <algorithm>
 #include <cstring>
 
@@ -31,12 +36,27 @@ constexpr std::size_t kTracksAt = kPositionsAt + kOrderCount * kChannelCount * 2
 constexpr std::size_t kTrackSize = kRowCount * kCellSize;
 constexpr std::uint8_t kEmptyName = 1;
 constexpr std::uint8_t kNoNote = 168;
+constexpr std::uint8_t kAlsoNoNote = 0;
 constexpr std::uint8_t kFirstNote = 72;  // note 1 of the table; 2 a step
+// The longest last sample of which a file may lack bytes: a few cycles of
+// a chip wave.
+constexpr std::uint32_t kTinySample = 64;
 
 static_assert(kMarkAt == 952 && kTracksAt == 1984);
 
 bool is_chiptracker(Bytes front, std::uint64_t /*file_size*/) {
   return front.size() >= kTracksAt && has_mark(front, kMarkAt, "KRIS");
+}
+
+// The bytes of the last sample that has any, where it is tiny: the most
+// that the file may lack.
+std::uint32_t tiny_last_sample(const SourceHeader& header) {
+  for (std::size_t i = kSampleCount; i-- > 0;) {
+    if (header.samples[i].length != 0) {
+      return header.samples[i].length <= kTinySample ? header.samples[i].length : 0;
+    }
+  }
+  return 0;
 }
 
 // The tracks' count is behind the highest that any position names.
@@ -49,6 +69,7 @@ bool read_song(Bytes front, std::uint64_t file_size, TrackedSong& song) {
     const std::uint8_t* record = front.data() + kRecordsAt + i * kSampleHeaderSize;
     SampleHeader& sample = song.header.samples[i];
     sample = decode_sample_header(record, 1);
+    sample.finetune &= 0x0F;
     if (sample.name[0] == kEmptyName) {
       sample.name[0] = 0;
     }
@@ -78,6 +99,7 @@ bool read_song(Bytes front, std::uint64_t file_size, TrackedSong& song) {
   }
   song.patterns_at = kTracksAt;
   song.samples_at = kTracksAt + song.pattern_count * kTrackSize;
+  song.silent_tail = tiny_last_sample(song.header);
   return true;
 }
 
@@ -85,7 +107,7 @@ bool read_song(Bytes front, std::uint64_t file_size, TrackedSong& song) {
 // none is.
 bool decode_cell(const std::uint8_t* cell, CellBytes& decoded) {
   std::uint16_t period = 0;
-  if (cell[0] != kNoNote) {
+  if (cell[0] != kNoNote && cell[0] != kAlsoNoNote) {
     const int note = (cell[0] - kFirstNote) / 2;
     if (cell[0] < kFirstNote || cell[0] % 2 != 0 || note >= static_cast<int>(kNoteCount)) {
       return false;
@@ -108,6 +130,7 @@ bool read_patterns(Bytes file, TrackedSong& song, RebuiltModule& rebuilt) {
   };
   return rebuild_track_patterns(std::span<const TrackSet>(song.positions), cell_at, rebuilt);
 }
+
 
 }  // namespace
 

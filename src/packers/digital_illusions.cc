@@ -12,6 +12,10 @@
 //           0sssssnn nnnneeee     sample s, note n (1 to 36, 0 for none) and
 //                                 effect e, without a parameter
 //           1sssssnn nnnneeee p   the same with the parameter p
+//         A note off the table makes the whole cell empty, as its player
+//         takes it. The last pattern may stop where the samples' bytes
+//         begin, behind a position jump or a pattern break: the rows it
+//         does not hold never play.
 //   then  the samples' bytes.
 #include <algorithm>
 #include <cstring>
@@ -82,11 +86,16 @@ bool read_song(Bytes front, std::uint64_t /*file_size*/, IllusionsSong& song) {
   return has_sample_data(song.header);
 }
 
-// One pattern's cells from at on, all inside [at, end).
-bool read_pattern(Bytes bytes, std::size_t at, std::size_t end, std::span<std::uint8_t> pattern) {
+// One pattern's cells from at on, inside bytes and in front of the
+// samples, which begin at samples_at; a pattern stopped there behind a jump
+// or a break is read to that point.
+bool read_pattern(Bytes bytes, std::size_t at, std::size_t samples_at,
+                  std::span<std::uint8_t> pattern) {
+  const std::size_t end = std::min(bytes.size(), samples_at);
+  bool breaks = false;
   for (std::size_t cell = 0; cell < kCellsPerPattern; ++cell) {
     if (at >= end) {
-      return false;
+      return at == samples_at && breaks;
     }
     const std::uint8_t first = bytes[at++];
     if (first == kEmptyCell) {
@@ -100,23 +109,22 @@ bool read_pattern(Bytes bytes, std::size_t at, std::size_t end, std::span<std::u
     const std::uint8_t parameter = more == 2 ? bytes[at + 1] : 0;
     at += more;
     const auto note = static_cast<std::uint8_t>(((first & 0x03) << 4) | (second >> 4));
-    if (note > kNoteCount) {
-      return false;
+    if (note <= kNoteCount) {
+      breaks = breaks || ends_pattern(second & 0x0F);
+      put_cell(pattern, cell * kCellSize,
+               encode_cell(stored_note_period(note),
+                           static_cast<std::uint8_t>((first >> 2) & 0x1F), second & 0x0F,
+                           parameter));
     }
-    put_cell(pattern, cell * kCellSize,
-             encode_cell(stored_note_period(note), static_cast<std::uint8_t>((first >> 2) & 0x1F),
-                         second & 0x0F, parameter));
   }
   return true;
 }
 
 bool read_patterns(Bytes bytes, IllusionsSong& song, RebuiltModule& rebuilt) {
-  const std::size_t end =
-      static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), song.samples_at));
   return read_patterns_at(
       std::span<const std::uint16_t>(song.pattern_at),
       [&](std::size_t at, std::span<std::uint8_t> pattern) {
-        return read_pattern(bytes, at, end, pattern);
+        return read_pattern(bytes, at, static_cast<std::size_t>(song.samples_at), pattern);
       },
       rebuilt.patterns);
 }

@@ -5,8 +5,9 @@
 //   byte, the volume, the loop's address, the loop length in words, 2
 //   bytes); 3 bytes; the song length (up to 100); 100 positions, each its
 //   pattern's offset from the patterns' start (a word, 1024 a pattern);
-//   the patterns from 444, up to the highest the positions name, plain but
-//   for the effects; the samples.
+//   the patterns from 444, up to the highest any of the 100 positions
+//   names, within the song length or behind it, plain but for the effects;
+//   the samples.
 //
 // Its effects 3 to 8 are ProTracker's C, D, B, E0 (filter on), E0 (filter
 // off) and F; the others keep their numbers.
@@ -61,9 +62,9 @@ bool read_song(Bytes front, std::uint64_t /*file_size*/, PackedSong& song) {
       return false;
     }
     highest = std::max<std::size_t>(highest, offset / kPatternSize);
-    if (i < length) {
-      song.header.orders[i] = static_cast<std::uint8_t>(offset / kPatternSize);
-    }
+    // The positions behind the song length too, as every stored pattern
+    // must be named for the module to hold it.
+    song.header.orders[i] = static_cast<std::uint8_t>(offset / kPatternSize);
   }
   song.header.song_length = static_cast<std::uint8_t>(length);
   song.header.restart = 0x7F;

@@ -14,9 +14,24 @@ constexpr std::size_t kAddressInName = kSampleNameSize - 4;
 
 bool has_hornet_mark(Bytes front) { return has_mark(front, kSignatureOffset, "HRT!"); }
 
-// The mark decides: a file that has it but whose header is wrong or cut is
-// a damaged Hornet Packer song.
-bool is_hornet_packer(Bytes front, std::uint64_t /*file_size*/) { return has_hornet_mark(front); }
+// The mark with sample records whose finetunes and volumes a tracker
+// gives, as players tell the format: the mark alone does not decide (a
+// file of another layout may hold the same bytes there). A file that has
+// both but whose patterns or samples are wrong or cut is a damaged Hornet
+// Packer song.
+bool is_hornet_packer(Bytes front, std::uint64_t /*file_size*/) {
+  if (front.size() < kSourceHeaderSize || !has_hornet_mark(front)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < kSampleCount; ++i) {
+    const std::uint8_t* record = front.data() + kSampleHeadersOffset + i * kSampleHeaderSize;
+    if (record[kSampleFinetuneOffset] > kHighestFinetune ||
+        record[kSampleVolumeOffset] > kHighestVolume) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // The header with the addresses taken out of the names, when its samples'
 // fields hold what a tracker gives them. Every pattern the order table

@@ -12,9 +12,17 @@
 //
 // Their cells are ProTracker's, but they play fewer effects: the rebuilt
 // module drops effects 5 to 9 and the extended effects other than the
-// filter, which they ignore, and gives Fxy (a speed of x in them, never a
-// tempo; with two digits, the speeds x and y by turns) as the speed x.
+// filter, which they ignore. Fxy is always a speed, never a tempo: of x
+// where x is given, or y; and where both are given, and differ, the speeds
+// x and y by turns, row by row, x first, until the next F, across patterns
+// as the song plays on. ProTracker keeps a speed until the next F, so the
+// rebuilt module sets the speed of every row of such turns with an F of
+// its own: in the last channel with an F on that row, or else the first
+// whose effect is free (a row of four effects keeps the speed of the row
+// before). A position that plays the same tracks as another at another
+// turn of the speeds is a pattern of its own.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "packers/packed_patterns.h"
@@ -43,8 +51,8 @@ constexpr std::uint8_t kNibble = 0x10;
 
 // A cell as these trackers play it, in ProTracker's terms: they have no
 // effects 5 to 9 and no extended effects but the filter (E0x), and their
-// Fxy always sets a speed, of x where x is given (and where y is too, x
-// and y by turns, which ProTracker cannot say: x is kept).
+// Fxy always sets a speed, of x where x is given (the first of the turns
+// where y is too).
 void play_as_the_tracker_does(CellBytes& cell) {
   const std::uint8_t effect = cell[2] & 0x0F;
   const std::uint8_t parameter = cell[3];
@@ -95,16 +103,123 @@ bool read_song(Bytes front, std::uint64_t /*file_size*/, TrackedSong& song) {
   return true;
 }
 
+// The speeds that an Fxy of two digits gives by turns, the one of the next
+// row first; none while the first is 0.
+struct Turns {
+  std::array<std::uint8_t, 2> speeds{};
+  std::size_t next = 0;
+};
+
+// A position as the rebuilt module plays it: its tracks, and the speed each
+// row must set where turns of speeds run (0 where none do).
+struct TurningPosition {
+  TrackSet tracks{};
+  std::array<std::uint8_t, kRowCount> speeds{};
+  bool operator==(const TurningPosition&) const = default;
+};
+
+// Where the song plays on from a position: the next position and its row.
+struct PlaysOn {
+  std::size_t position;
+  std::size_t row;
+};
+
+// The stored cell of a track's row.
+const std::uint8_t* stored_cell(Bytes file, std::uint8_t track, std::size_t row) {
+  return file.data() + kTracksAt + track * kTrackSize + row * kCellSize;
+}
+
+// Plays a position from row on as the tracker does, the turns running on
+// from those before: the speeds its rows set, and where the song goes on,
+// behind the row of a position jump or a pattern break, or the last row.
+PlaysOn play_position(Bytes file, std::size_t position, std::size_t row, Turns& turns,
+                      TurningPosition& played) {
+  for (; row < kRowCount; ++row) {
+    PlaysOn on{position + 1, kRowCount};
+    for (const std::uint8_t track : played.tracks) {
+      const std::uint8_t* cell = stored_cell(file, track, row);
+      const std::uint8_t effect = cell[2] & 0x0F;
+      const std::uint8_t high = cell[3] >> 4;
+      const std::uint8_t low = cell[3] & 0x0F;
+      if (effect == kSpeed) {
+        turns = high != 0 && low != 0 && high != low ? Turns{{high, low}} : Turns{};
+      } else if (effect == kPositionJump) {
+        on = {cell[3], on.row == kRowCount ? 0 : on.row};
+      } else if (effect == kPatternBreak) {
+        on.row = high * 10U + low;
+      }
+    }
+    if (turns.speeds[0] != 0) {
+      played.speeds[row] = turns.speeds[turns.next];
+      turns.next ^= 1;
+    }
+    if (on.row != kRowCount || on.position != position + 1) {
+      return {on.position, on.row < kRowCount ? on.row : 0};
+    }
+  }
+  return {position + 1, 0};
+}
+
+// Writes a row's speed into a rebuilt pattern: into its last F, or the
+// first cell whose effect is free.
+void set_speed(std::span<std::uint8_t> pattern, std::size_t row, std::uint8_t speed) {
+  std::uint8_t* free = nullptr;
+  std::uint8_t* last_speed = nullptr;
+  for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+    std::uint8_t* cell = pattern.data() + cell_offset(0, row, channel);
+    if ((cell[2] & 0x0F) == kSpeed) {
+      last_speed = cell;
+    } else if (free == nullptr && (cell[2] & 0x0F) == 0 && cell[3] == 0) {
+      free = cell;
+    }
+  }
+  std::uint8_t* into = last_speed != nullptr ? last_speed : free;
+  if (into != nullptr) {
+    into[2] = static_cast<std::uint8_t>((into[2] & 0xF0) | kSpeed);
+    into[3] = speed;
+  }
+}
+
 bool read_patterns(Bytes file, TrackedSong& song, RebuiltModule& rebuilt) {
   if (!has_bytes(file, kTracksAt, song.pattern_count * kTrackSize)) {
     return false;
   }
-  const auto cell_at = [&](std::uint8_t track, std::size_t row, CellBytes& cell) {
-    cell = plain_cell_at(file.data() + kTracksAt + track * kTrackSize + row * kCellSize);
-    play_as_the_tracker_does(cell);
-    return true;
-  };
-  return rebuild_track_patterns(std::span<const TrackSet>(song.positions), cell_at, rebuilt);
+  // The song as it plays from its first position on, each position met
+  // once; the positions it never reaches played on their own.
+  const std::size_t length = song.positions.size();
+  std::vector<TurningPosition> played(length);
+  std::vector<bool> reached(length);
+  for (std::size_t position = 0; position < length; ++position) {
+    played[position].tracks = song.positions[position];
+  }
+  Turns turns;
+  for (PlaysOn at{0, 0}; at.position < length && !reached[at.position];) {
+    reached[at.position] = true;
+    at = play_position(file, at.position, at.row, turns, played[at.position]);
+  }
+  for (std::size_t position = 0; position < length; ++position) {
+    if (!reached[position]) {
+      Turns none;
+      play_position(file, position, 0, none, played[position]);
+    }
+  }
+  const std::vector<TurningPosition> patterns =
+      number_patterns(std::span<const TurningPosition>(played), rebuilt.header);
+  rebuilt.patterns.assign(patterns.size() * kPatternSize, 0);
+  for (std::size_t pattern = 0; pattern < patterns.size(); ++pattern) {
+    const std::span<std::uint8_t> into = pattern_of(rebuilt.patterns, pattern);
+    for (std::size_t row = 0; row < kRowCount; ++row) {
+      for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+        CellBytes cell = plain_cell_at(stored_cell(file, patterns[pattern].tracks[channel], row));
+        play_as_the_tracker_does(cell);
+        put_cell(into, cell_offset(0, row, channel), cell);
+      }
+      if (patterns[pattern].speeds[row] != 0) {
+        set_speed(into, row, patterns[pattern].speeds[row]);
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace

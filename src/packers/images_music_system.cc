@@ -3,7 +3,8 @@
 //
 //   0     the title, 31 sample records of 30 bytes (finetune always 0)
 //   950   the song length, then 0 or 1
-//   952   the order table
+//   952   the order table, whose entries behind the song length may name
+//         stored patterns too
 //   1080  the offset of the samples' bytes, a longword: 1084 + 768 bytes a
 //         pattern, which gives the number of patterns
 //   1084  the patterns, then the samples' bytes.
@@ -31,9 +32,12 @@ bool read_song(Bytes front, std::uint64_t /*file_size*/, PackedSong& song) {
       (song.samples_at - kSourceHeaderSize) % kThreeBytePatternSize != 0) {
     return false;
   }
+  // The patterns every entry names, all 128 counted, are stored in front
+  // of the samples.
   const std::size_t held = (song.samples_at - kSourceHeaderSize) / kThreeBytePatternSize;
-  if (held > kOrderCount || song.header.restart > kHighestSecondByte ||
-      !is_plausible_order_table(song.header, kOrderCount, static_cast<unsigned>(held)) ||
+  song.pattern_count = find_highest_stored_pattern(song.header.orders) + 1U;
+  if (held > kOrderCount || song.pattern_count > held || song.header.song_length == 0 ||
+      song.header.song_length > kOrderCount || song.header.restart > kHighestSecondByte ||
       !has_sample_data(song.header)) {
     return false;
   }
@@ -46,7 +50,6 @@ bool read_song(Bytes front, std::uint64_t /*file_size*/, PackedSong& song) {
   }
   song.header.restart = kNoRestart;
   song.patterns_at = kSourceHeaderSize;
-  song.pattern_count = find_highest_stored_pattern(song.header.orders) + 1U;
   return true;
 }
 

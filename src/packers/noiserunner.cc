@@ -4,7 +4,8 @@
 //   0     31 sample records of 16 bytes: 0, volume, the sample's address
 //         (a longword), its length in words, the loop's address, the loop's
 //         length in words, and the finetune as a word: -72 times it, the
-//         offset of its row in the player's period table
+//         offset of its row in the player's period table (any other word,
+//         junk in many songs, is finetune 0)
 //   950   song length, restart byte, order table, "M.K." as in ProTracker
 //   1084  the patterns, whose cells hold: the effect × 4 (with arpeggio and
 //         tone portamento traded: arpeggio is 3 × 4, tone portamento 0), the
@@ -24,14 +25,16 @@ constexpr std::uint8_t kStoredTonePortamento = 0;
 constexpr std::uint8_t kTonePortamento = 3;
 constexpr std::size_t kFinetuneStep = 72;  // the bytes of one row of 36 periods
 
-// The finetune whose word this is, or 16 for a word no finetune gives.
-unsigned finetune_of(std::uint16_t word) {
-  for (unsigned finetune = 0; finetune < kFinetuneCount; ++finetune) {
+// The finetune whose word this is. Real songs hold junk in the word of
+// many samples (text of their names), which its player never looks at:
+// it plays any word that no finetune gives as finetune 0.
+std::uint8_t finetune_of(std::uint16_t word) {
+  for (std::uint8_t finetune = 0; finetune < kFinetuneCount; ++finetune) {
     if (static_cast<std::uint16_t>(0x10000U - finetune * kFinetuneStep) == word) {
       return finetune;
     }
   }
-  return kFinetuneCount;
+  return 0;
 }
 
 bool read_song(Bytes front, std::uint64_t /*file_size*/, PackedSong& song) {
@@ -45,15 +48,11 @@ bool read_song(Bytes front, std::uint64_t /*file_size*/, PackedSong& song) {
     if (front[at] != 0 || loop_address < address) {
       return false;
     }
-    const unsigned finetune = finetune_of(be16(front, at + 14));
     SampleHeader& sample = song.header.samples[i];
     sample.volume = front[at + 1];
     sample.length = 2U * be16(front, at + 6);
     sample.loop_length = loop_bytes(be16(front, at + 12));
-    if (finetune == kFinetuneCount) {
-      return false;
-    }
-    sample.finetune = static_cast<std::uint8_t>(finetune);
+    sample.finetune = finetune_of(be16(front, at + 14));
     sample.loop_start = (loop_address - address) & ~1U;
     if (!is_plausible_sample(sample, LoopRule::starts_inside)) {
       return false;

@@ -37,6 +37,12 @@ constexpr bool note_to_period(unsigned note, std::uint16_t& period) {
   return true;
 }
 
+// The same for the layouts whose players take any number off the table
+// for no note: 0 for it too.
+constexpr std::uint16_t note_period_or_none(unsigned note) {
+  return note <= kNoteCount ? stored_note_period(note) : 0;
+}
+
 // A pattern ends behind the row of its first position jump or pattern
 // break, which the packers that store what plays store no further.
 constexpr bool ends_pattern(std::uint8_t effect) {

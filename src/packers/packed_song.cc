@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace qvl::packed {
 
@@ -55,41 +56,55 @@ void decode_module_front(Bytes front, SourceHeader& header) {
 }
 
 bool is_plausible_order_table(const SourceHeader& header, std::uint8_t last_length,
-                              unsigned pattern_limit) {
+                              unsigned pattern_limit, std::size_t loose_entries) {
   if (header.song_length == 0 || header.song_length > last_length) {
     return false;
   }
   for (std::size_t position = 0; position < kOrderCount; ++position) {
     const std::uint8_t pattern = header.orders[position];
-    if (pattern >= pattern_limit || (position >= header.song_length && pattern != 0)) {
+    if (pattern >= pattern_limit ||
+        (position >= header.song_length + loose_entries && pattern != 0)) {
       return false;
     }
   }
   return true;
 }
 
-std::vector<std::uint8_t> assemble_module(const RebuiltModule& rebuilt) {
+bool assemble_module(const RebuiltModule& rebuilt, std::vector<std::uint8_t>& module) {
   SourceHeader header = rebuilt.header;
   header.signature = {'M', '.', 'K', '.'};
+  // The lengths as the header can write them: whole words, a word of
+  // length each.
+  for (const SampleHeader& sample : header.samples) {
+    if (sample.length % 2 != 0 || sample.length > kLongestSampleLength) {
+      return false;
+    }
+  }
+  if (rebuilt.patterns.size() !=
+          (find_highest_stored_pattern(header.orders) + 1U) * std::size_t{kPatternSize} ||
+      rebuilt.sample_data.size() != total_sample_length(header)) {
+    return false;
+  }
   std::vector<std::uint8_t> bytes(kSourceHeaderSize);
   encode_source_header(header,
                        std::span<std::uint8_t, kSourceHeaderSize>(bytes.data(), kSourceHeaderSize));
   bytes.insert(bytes.end(), rebuilt.patterns.begin(), rebuilt.patterns.end());
   bytes.insert(bytes.end(), rebuilt.sample_data.begin(), rebuilt.sample_data.end());
-  return bytes;
+  module = std::move(bytes);
+  return true;
 }
 
 bool assemble_with_samples(RebuiltModule& rebuilt, Bytes source, std::uint64_t samples_at,
-                           std::vector<std::uint8_t>& module) {
+                           std::vector<std::uint8_t>& module, std::uint64_t silent_tail) {
   const std::uint64_t size = total_sample_length(rebuilt.header);
-  if (!has_bytes(source, samples_at, size)) {
+  if (silent_tail > size || !has_bytes(source, samples_at, size - silent_tail)) {
     return false;
   }
-  const Bytes samples =
-      source.subspan(static_cast<std::size_t>(samples_at), static_cast<std::size_t>(size));
+  const Bytes samples = source.subspan(static_cast<std::size_t>(samples_at)).first(
+      std::min(static_cast<std::size_t>(size), source.size() - static_cast<std::size_t>(samples_at)));
   rebuilt.sample_data.assign(samples.begin(), samples.end());
-  module = assemble_module(rebuilt);
-  return true;
+  rebuilt.sample_data.resize(static_cast<std::size_t>(size));
+  return assemble_module(rebuilt, module);
 }
 
 bool assemble_with_addressed_samples(RebuiltModule& rebuilt, Bytes source,
@@ -104,8 +119,7 @@ bool assemble_with_addressed_samples(RebuiltModule& rebuilt, Bytes source,
     const auto from = source.begin() + addresses[i];
     rebuilt.sample_data.insert(rebuilt.sample_data.end(), from, from + length);
   }
-  module = assemble_module(rebuilt);
-  return true;
+  return assemble_module(rebuilt, module);
 }
 
 }  // namespace qvl::packed

@@ -115,10 +115,10 @@ void clear_samples_from(SourceHeader& header, std::size_t first);
 void decode_module_front(Bytes front, SourceHeader& header);
 
 // Whether the song length is 1 to last_length and every order entry below
-// pattern_limit, those behind the song length 0, as these layouts write
-// them.
+// pattern_limit, those behind the song length 0 (but for the first
+// loose_entries of them), as these layouts write them.
 bool is_plausible_order_table(const SourceHeader& header, std::uint8_t last_length,
-                              unsigned pattern_limit);
+                              unsigned pattern_limit, std::size_t loose_entries = 0);
 
 // What a layout's header says of the song: the rebuilt module's header (no
 // patterns' count yet where the layout numbers them anew), where the stored
@@ -129,6 +129,9 @@ struct PackedSong {
   std::size_t patterns_at = 0;
   std::size_t pattern_count = 0;
   std::uint64_t samples_at = 0;
+  // The last bytes of the samples that may lie behind the file's end, as
+  // assemble_with_samples takes them.
+  std::uint64_t silent_tail = 0;
 };
 
 // The ProTracker module that a packed song is rebuilt into.
@@ -142,15 +145,23 @@ struct RebuiltModule {
   std::vector<std::uint8_t> sample_data;
 };
 
-// The module's bytes, the samples' bytes as the module holds them.
-std::vector<std::uint8_t> assemble_module(const RebuiltModule& rebuilt);
+// The module's bytes into module, the samples' bytes as the module holds
+// them. False, and module left as it was, when they are not exactly what
+// the header that they are written under describes (the patterns its order
+// table names, all 128 entries counted, and its samples' lengths, each of
+// whole words that a length word holds): every
+// layout's rebuild ends here, so none can hand the converter a module
+// whose sample bytes would be read as patterns, or the other way round.
+bool assemble_module(const RebuiltModule& rebuilt, std::vector<std::uint8_t>& module);
 
 // The module's bytes into module, with the samples' bytes taken one after
 // another from samples_at in source on (the song's file, or a file of
 // samples beside it). False when source ends before them: a cut file,
-// which the layouts' tests still take as theirs, to be refused as damaged.
+// which the layouts' tests still take as theirs, to be refused as damaged;
+// but for the last silent_tail bytes, which a layout whose player reads
+// such a file may let lie behind its end: they are silence.
 bool assemble_with_samples(RebuiltModule& rebuilt, Bytes source, std::uint64_t samples_at,
-                           std::vector<std::uint8_t>& module);
+                           std::vector<std::uint8_t>& module, std::uint64_t silent_tail = 0);
 
 // The same with each sample's bytes taken from its own address in source
 // (its length as the header has it), for the layouts that name each
@@ -178,7 +189,7 @@ bool rebuild_song(Bytes file, std::vector<std::uint8_t>& module) {
   }
   rebuilt.header = song.header;
   return read_patterns(file, song, rebuilt) &&
-         assemble_with_samples(rebuilt, file, song.samples_at, module);
+         assemble_with_samples(rebuilt, file, song.samples_at, module, song.silent_tail);
 }
 
 // The test of a layout whose header decides alone, by its mark or by

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protracker/header.h"
+#include "protracker/periods.h"
 #include "test_layouts.h"
 
 namespace qvl {
@@ -139,11 +140,16 @@ TEST(SongLayouts, PlainModulesAndDamagedMarksAreNoPackersSongs) {
 }
 
 // Cut anywhere, a packed song is refused, by its own format or as no
-// packer's song, and never read past its end.
+// packer's song, and never read past its end; a cut that takes only bytes
+// behind the song, which its layout does not read, rebuilds what the whole
+// file does, and one inside a tiny last sample that its layout still reads
+// the same with those bytes silent.
 TEST(SongLayouts, CutSongsAreRefused) {
   for (const TestLayout* layout : layouts()) {
     for (const Song& song : songs_of(*layout)) {
       const Bytes packed = layout->pack(song.module);
+      Bytes whole;
+      ASSERT_TRUE(find_song_packer(packed, packed.size())->rebuild(packed, whole));
       for (const std::size_t size :
            {std::size_t{1}, std::size_t{100}, std::size_t{700}, std::size_t{1100},
             std::size_t{4500}, std::size_t{5300}, packed.size() / 2, packed.size() - 1}) {
@@ -153,7 +159,12 @@ TEST(SongLayouts, CutSongsAreRefused) {
         const Bytes cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
         const SongPacker* packer = find_song_packer(cut, cut.size());
         Bytes rebuilt;
-        EXPECT_TRUE(packer == nullptr || !packer->rebuild(cut, rebuilt))
+        Bytes silent_tail = whole;
+        std::fill(silent_tail.end() -
+                      static_cast<std::ptrdiff_t>(std::min(packed.size() - size, whole.size())),
+                  silent_tail.end(), std::uint8_t{0});
+        EXPECT_TRUE(packer == nullptr || !packer->rebuild(cut, rebuilt) || rebuilt == whole ||
+                    (layout->reads_a_cut_tiny_sample && rebuilt == silent_tail))
             << layout->variant << ", " << song.name << " cut to " << size << ": " << packer->name;
       }
     }
@@ -184,6 +195,42 @@ TEST(SongLayouts, SpoiltBytesGiveAWholeModuleOrNone) {
       }
     }
   }
+}
+
+// The Player 5.0A's most patterns, 127, each of tracks that take runs of
+// rows back from earlier in their stream, and one that no position plays,
+// whose tracks (never read by the replay routine) point anywhere.
+TEST(ThePlayer, Reads50ASongsOf127PatternsWithReferencesBack) {
+  build::ModuleSpec spec;
+  build::set_sample_data(spec.samples[0], std::vector<std::uint8_t>(64, 9));
+  for (unsigned p = 0; p < 127; ++p) {
+    build::Pattern pattern{};
+    for (unsigned row = 0; row < kRowCount; ++row) {
+      for (unsigned channel = 0; channel < kChannelCount; ++channel) {
+        if ((row + channel) % 2 == 0) {
+          build::put_cell(pattern, row, channel,
+                          encode_cell(PeriodTable[(p + channel + row % 8) % kNoteCount], 1,
+                                      0xC, static_cast<std::uint8_t>(row % 4)));
+        }
+      }
+    }
+    spec.patterns.push_back(pattern);
+    spec.orders[p] = static_cast<std::uint8_t>(p);
+  }
+  constexpr std::size_t kUnplayed = 60;
+  spec.orders[kUnplayed] = kUnplayed - 1;
+  spec.song_length = 127;
+  const Bytes song = build::build_module(spec);
+  Bytes packed = build::test_layout("P50A").pack(song);
+  const std::size_t pointers = 4 + 6 * (packed[3] & 0x3F);
+  std::fill_n(packed.begin() + static_cast<std::ptrdiff_t>(pointers + kUnplayed * 8), 8,
+              std::uint8_t{0xFF});
+  const SongPacker* packer = find_song_packer(packed, packed.size());
+  ASSERT_NE(packer, nullptr);
+  EXPECT_STREQ(packer->name, "The Player 5.0A");
+  Bytes rebuilt;
+  ASSERT_TRUE(packer->rebuild(packed, rebuilt));
+  EXPECT_TRUE(played(rebuilt, true) == played(song, true));
 }
 
 }  // namespace

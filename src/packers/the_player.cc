@@ -25,8 +25,9 @@
 //
 // What cannot come back: the title, the sample names, the restart byte,
 // unused samples and their numbers, the bytes behind a loop's end, rows
-// behind a pattern break, effect 8, and the second nibble of a volume
-// slide that has both.
+// behind a pattern break, effect 8, the second nibble of a volume slide
+// that has both, and a pattern that no position plays whose tracks do not
+// read.
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -387,41 +388,58 @@ Reading read_samples(Bytes file, std::size_t at, ThePlayerSong& song) {
   return Reading::whole;
 }
 
-// Reads patterns 0 to the highest the order list names, row by row in all
-// four channels, as the replay routine does: a pattern ends behind the row
-// of its first break or jump.
+// Reads pattern p, row by row in all four channels, as the replay routine
+// does: a pattern ends behind the row of its first break or jump.
+Reading read_pattern(Bytes file, std::size_t pointers, std::size_t track_data, Version version,
+                     unsigned p, ThePlayerSong& song) {
+  std::array<std::optional<TrackReader>, kChannelCount> tracks;
+  for (unsigned channel = 0; channel < kChannelCount; ++channel) {
+    const std::size_t start =
+        track_data +
+        decode_be16(file.data() + pointers + (p * kChannelCount + channel) * kTrackPointerSize);
+    if (start >= song.sample_data) {
+      return Reading::invalid;
+    }
+    tracks[channel].emplace(file, track_data, start, song.sample_data, version,
+                            song.sample_count);
+  }
+  bool ended = false;
+  for (unsigned row = 0; row < kRowCount && !ended; ++row) {
+    for (unsigned channel = 0; channel < kChannelCount; ++channel) {
+      Reading reading = Reading::whole;
+      const std::optional<Cell> cell = tracks[channel]->next_row(reading);
+      if (!cell) {
+        return reading;
+      }
+      put_cell(song.patterns, cell_offset(p, row, channel),
+               encode_cell(stored_note_period(cell->note), cell->sample, cell->effect,
+                           cell->parameter));
+      ended = ended || ends_pattern(cell->effect);
+    }
+  }
+  return Reading::whole;
+}
+
+// Reads patterns 0 to the highest the order list names. A pattern that no
+// position plays, which the replay routine never reads, comes back empty
+// where its tracks do not read (real songs hold junk there).
 Reading read_patterns(Bytes file, std::size_t pointers, std::size_t track_data, Version version,
                       ThePlayerSong& song) {
   std::uint8_t highest = 0;
+  std::array<bool, kOrderCount> played{};
   for (std::size_t i = 0; i < song.song_length; ++i) {
     highest = std::max(highest, song.orders[i]);
+    played[song.orders[i]] = true;
   }
   song.patterns.assign((highest + 1u) * kPatternSize, 0);
   for (unsigned p = 0; p <= highest; ++p) {
-    std::array<std::optional<TrackReader>, kChannelCount> tracks;
-    for (unsigned channel = 0; channel < kChannelCount; ++channel) {
-      const std::size_t start =
-          track_data +
-          decode_be16(file.data() + pointers + (p * kChannelCount + channel) * kTrackPointerSize);
-      if (start >= song.sample_data) {
-        return Reading::invalid;
+    const Reading reading = read_pattern(file, pointers, track_data, version, p, song);
+    if (reading != Reading::whole) {
+      if (played[p]) {
+        return reading;
       }
-      tracks[channel].emplace(file, track_data, start, song.sample_data, version,
-                              song.sample_count);
-    }
-    bool ended = false;
-    for (unsigned row = 0; row < kRowCount && !ended; ++row) {
-      for (unsigned channel = 0; channel < kChannelCount; ++channel) {
-        Reading reading = Reading::whole;
-        const std::optional<Cell> cell = tracks[channel]->next_row(reading);
-        if (!cell) {
-          return reading;
-        }
-        put_cell(song.patterns, cell_offset(p, row, channel),
-                 encode_cell(stored_note_period(cell->note), cell->sample, cell->effect,
-                             cell->parameter));
-        ended = ended || ends_pattern(cell->effect);
-      }
+      std::fill_n(song.patterns.begin() + static_cast<std::ptrdiff_t>(p * kPatternSize),
+                  kPatternSize, std::uint8_t{0});
     }
   }
   return Reading::whole;
@@ -540,8 +558,7 @@ bool rebuild_the_player(Version version, Bytes file, std::vector<std::uint8_t>& 
     }
   }
   clear_samples_from(rebuilt.header, song.sample_count);
-  module = assemble_module(rebuilt);
-  return true;
+  return assemble_module(rebuilt, module);
 }
 
 }  // namespace

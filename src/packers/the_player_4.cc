@@ -216,8 +216,7 @@ bool rebuild_the_player_4(Bytes file, std::vector<std::uint8_t>& module) {
   if (!read_the_player_4(file, rebuilt)) {
     return false;
   }
-  module = assemble_module(rebuilt);
-  return true;
+  return assemble_module(rebuilt, module);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 //   180   each position's pattern address (words), then 0xFFFF
 //   then  the patterns, each a list of 4-byte events: a byte whose bit 7
 //         marks the last event and whose bits 0 to 6 count the rows from
-//         the event before (0 for the first, which is on row 0); the
-//         channel (bits 6-7) and the note number (bits 0-5, 0 for none);
-//         the sample (below 16) and the effect; the parameter
+//         the event before (the first event is on row 0, whatever its
+//         count says); the channel (bits 6-7) and the note number (bits
+//         0-5, 1 to 36; 0, or any number off the table, for none, the
+//         event's sample and effect still played); the sample (below 16)
+//         and the effect; the parameter
 //   then  the samples' bytes, at their addresses.
 #include <array>
 #include <cstring>
@@ -49,7 +51,7 @@ bool read_song(Bytes front, std::uint64_t file_size, TitanicsSong& song) {
     sample.loop_length = 2U * loop_words;
     if (record[6] != 0 || loop_words == 0 ||
         !is_plausible_sample(sample, LoopRule::starts_inside) ||
-        (song.sample_at[i] == 0) != (sample.length == 0) ||
+        (song.sample_at[i] == 0 && sample.length != 0) ||
         (song.sample_at[i] != 0 && song.sample_at[i] < kListAt)) {
       return false;
     }
@@ -83,13 +85,13 @@ bool read_pattern(Bytes bytes, std::size_t at, std::span<std::uint8_t> pattern) 
     }
     const std::uint8_t* event = bytes.data() + at;
     at += kEventSize;
-    row += event[0] & ~kLastEvent;
-    const std::uint8_t note = event[1] & 0x3F;
-    if ((first && row != 0) || row >= kRowCount || note > kNoteCount) {
+    row += first ? 0 : event[0] & ~kLastEvent;
+    if (row >= kRowCount) {
       return false;
     }
     put_cell(pattern, cell_offset(0, row, event[1] >> 6),
-             encode_cell(stored_note_period(note), event[2] >> 4, event[2] & 0x0F, event[3]));
+             encode_cell(note_period_or_none(event[1] & 0x3F), event[2] >> 4, event[2] & 0x0F,
+                         event[3]));
     if ((event[0] & kLastEvent) != 0) {
       return true;
     }

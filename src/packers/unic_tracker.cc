@@ -7,7 +7,8 @@
 //           1080 "M.K.", "UNIC" or 4 zero bytes, or nothing: the patterns
 //           then start at 1080
 //   UNIC 2: no title and no mark: the records at 0, the song length at
-//           930, the order table at 932, the patterns at 1060
+//           930, the order table at 932 (the two entries behind the song
+//           length may be other than 0), the patterns at 1060
 //   then    patterns of 768 bytes, 0 to the highest entry of the order
 //           table, then the samples' bytes.
 //
@@ -20,6 +21,7 @@
 #include <array>
 #include <cstring>
 
+#include "packers/packed_patterns.h"
 #include "packers/packed_song.h"
 #include "packers/song_packer.h"
 #include "packers/three_byte_cells.h"
@@ -34,6 +36,8 @@ constexpr std::uint16_t kLongestSampleWords = 0x7FFF;
 constexpr int kFinetuneReach = 8;
 constexpr std::uint8_t kLongestSong = 127;
 constexpr std::uint8_t kNoRestart = 127;
+// A plain cell's first byte from which its sample number is above 31.
+constexpr std::uint8_t kSample32FirstByte = 0x20;
 
 struct UnicLayout {
   bool has_title;
@@ -41,10 +45,13 @@ struct UnicLayout {
   std::size_t song_length_at;
   std::size_t orders_at;
   std::size_t patterns_at;  // with no mark
+  // The order entries straight behind the song length that may name
+  // stored patterns, where all the others behind it are 0.
+  std::size_t loose_entries;
 };
 
-constexpr UnicLayout kUnic1{true, kTitleSize, 950, 952, 1080};
-constexpr UnicLayout kUnic2{false, 0, 930, 932, 1060};
+constexpr UnicLayout kUnic1{true, kTitleSize, 950, 952, 1080, 0};
+constexpr UnicLayout kUnic2{false, 0, 930, 932, 1060, 2};
 
 using namespace std::string_view_literals;
 
@@ -107,7 +114,7 @@ bool read_song(Bytes front, std::uint64_t /*file_size*/, UnicSong& song) {
   song.header.restart = kNoRestart;
   std::copy_n(front.begin() + static_cast<std::ptrdiff_t>(layout.orders_at), kOrderCount,
               song.header.orders.begin());
-  if (!is_plausible_order_table(song.header, kLongestSong, kOrderCount) ||
+  if (!is_plausible_order_table(song.header, kLongestSong, kOrderCount, layout.loose_entries) ||
       !has_sample_data(song.header)) {
     return false;
   }
@@ -123,6 +130,24 @@ bool read_song(Bytes front, std::uint64_t /*file_size*/, UnicSong& song) {
   return true;
 }
 
+// Whether more than two of the count patterns that a plain module of this
+// header would hold, as far as front holds them, have a cell naming a
+// sample above 31: what players take for no module under ProTracker's
+// mark, whatever its size (a UNIC file may be followed by bytes up to a
+// plain module's size). UNIC's cells read as a module's name such samples
+// in nearly every pattern that holds notes: a sample number's low nibble
+// or a parameter lands where a module keeps a sample number's high bits.
+bool holds_samples_above_31(Bytes front, std::size_t count) {
+  std::size_t patterns = 0;
+  for (std::size_t pattern = 0; pattern < count && patterns <= 2; ++pattern) {
+    const std::size_t at = kSourceHeaderSize + pattern * kPatternSize;
+    const bool above = !cells_pass(front, at, at + kPatternSize, kCellSize,
+                                   [](const std::uint8_t* cell) { return cell[0] < kSample32FirstByte; });
+    patterns += above ? 1 : 0;
+  }
+  return patterns > 2;
+}
+
 template <const UnicLayout& layout>
 bool is_unic(Bytes front, std::uint64_t file_size) {
   UnicSong song;
@@ -133,11 +158,13 @@ bool is_unic(Bytes front, std::uint64_t file_size) {
     return true;  // the mark names it: a cut file or a bad cell is damage
   }
   // Otherwise the size tells it from a module (a plain module of this
-  // header would need 256 bytes more a pattern), and then its cells. The
-  // size first: a plain module pays no more than this for the test.
+  // header would need 256 bytes more a pattern), or, under ProTracker's
+  // mark, cells that no module holds; and then its cells. The size first:
+  // a plain module pays no more than this for the test.
   const std::uint64_t size = song.samples_at + total_sample_length(song.header);
   return file_size >= size &&
-         file_size < size + song.pattern_count * (kPatternSize - kThreeBytePatternSize) &&
+         (file_size < size + song.pattern_count * (kPatternSize - kThreeBytePatternSize) ||
+          (song.mark == Mark::protracker && holds_samples_above_31(front, song.pattern_count))) &&
          are_plausible_three_byte_patterns(front, song.patterns_at, song.pattern_count, kUnicCells,
                                            highest_sample_with_data(song.header));
 }

@@ -9,9 +9,14 @@
 namespace qvl::build {
 namespace {
 
+// Behind the song's patterns an empty one that only the position behind
+// the song length names, as a game's song may hold one there: stored, and
+// so counted, but never played.
 Bytes pack(std::span<const std::uint8_t> module) {
   constexpr std::size_t kSamples = 15;
-  const ModuleParts song = take_apart(module);
+  ModuleParts song = take_apart(module);
+  const std::size_t unplayed = song.patterns.size();
+  song.patterns.emplace_back();
   Bytes out(444, 0);
   auto sample_at = static_cast<std::uint32_t>(444 + song.patterns.size() * 1024);
   std::uint32_t sample_bytes = 0;
@@ -30,6 +35,9 @@ Bytes pack(std::span<const std::uint8_t> module) {
   out[243] = song.header.song_length;
   for (std::size_t i = 0; i < song.header.song_length; ++i) {
     set_be16(out, 244 + 2 * i, 1024U * song.header.orders[i]);
+  }
+  if (song.header.song_length < 100) {
+    set_be16(out, 244 + 2 * song.header.song_length, static_cast<unsigned>(1024 * unplayed));
   }
   for (Pattern pattern : song.patterns) {
     for (std::size_t cell = 0; cell < kPatternSize; cell += kCellSize) {

@@ -10,6 +10,11 @@ Bytes pack(std::span<const std::uint8_t> module) {
   const ModuleParts song = take_apart(module);
   Bytes out = module_front(module);
   out[kRestartOffset] = 0;
+  // As real songs may hold it: an entry behind the song length that names
+  // a stored pattern.
+  if (song.header.song_length < kOrderCount) {
+    out[kOrderTableOffset + song.header.song_length] = song.header.orders[0];
+  }
   put_be32(out, static_cast<std::uint32_t>(kSourceHeaderSize +
                                            song.patterns.size() * packed::kThreeBytePatternSize));
   append_three_byte_patterns(out, song, packed::kImagesMusicSystemCells);

@@ -1,8 +1,10 @@
 // NoiseRunner: ProTracker's header with 16-byte sample records (addresses
-// in place of names: here the samples' offsets in the file) and cells
+// in place of names: here the samples' offsets in the file; a finetune of
+// 0 as the junk real songs hold there) and cells
 // re-encoded as effect × 4 (arpeggio and tone portamento traded),
 // parameter, note × 2, sample × 8.
 #include <algorithm>
+#include <string_view>
 
 #include "test_layouts.h"
 
@@ -22,7 +24,14 @@ Bytes pack(std::span<const std::uint8_t> module) {
     set_be16(out, at + 6, sample.length / 2);
     set_be32(out, at + 8, address + sample.loop_start);
     set_be16(out, at + 12, sample.loop_length / 2);
-    set_be16(out, at + 14, (0x10000U - (sample.finetune & 0x0FU) * 72U) & 0xFFFF);
+    // A finetune of 0 stored as real songs often hold it: junk, here the
+    // first letters of the sample's name (text is no finetune's word).
+    const std::string_view name(sample.name.data());
+    set_be16(out, at + 14,
+             sample.finetune != 0
+                 ? (0x10000U - (sample.finetune & 0x0FU) * 72U) & 0xFFFF
+                 : (static_cast<unsigned>(name.size() > 0 ? name[0] : ' ') << 8) |
+                       static_cast<unsigned>(name.size() > 1 ? name[1] : ' '));
     address += sample.length;
   }
   out[kSongLengthOffset] = song.header.song_length;

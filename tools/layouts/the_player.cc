@@ -3,8 +3,8 @@
 // the layouts). 5.0A, 6.0A and 6.1A: the samples that the song plays,
 // numbered anew and cut at their loop's end, a sample whose bytes another
 // holds stored as a reference to it, each track written once however many
-// patterns use it, empty and repeated rows counted, and in 6.1A a run of
-// rows that the track already holds written as a reference back to them;
+// patterns use it, empty and repeated rows counted, and a run of rows that
+// the track already holds written as a reference back to them;
 // only what the song plays is kept: rows behind a pattern break are
 // dropped. 4.0A, 4.0B and 4.1A: behind the mark, four tracks for each
 // position, each track 64 rows; every sample up to the last that has
@@ -32,7 +32,7 @@ struct ThePlayerOptions {
   ThePlayerVersion version = ThePlayerVersion::v61a;
   bool mark = false;   // write "P50A", "P60A" or "P61A" in front
   bool delta = false;  // store sample bytes as differences
-  // 6.1A: write runs of rows the track already holds as references back.
+  // Write runs of rows the track already holds as references back.
   bool references = true;
   // Store a sample whose bytes another holds as a reference to that one.
   bool shared_samples = true;
@@ -174,8 +174,11 @@ Bytes encode_60a(const Item& item) {
           static_cast<std::uint8_t>(item.repeats != 0 ? 0x100 - item.repeats : item.empty_after)};
 }
 
-// A track's bytes. 6.1A writes a run of two or more items that the track
-// already holds, byte for byte, as a reference back to it.
+// A track's bytes. A run of two or more items that the track already
+// holds, byte for byte, is written as a reference back to it: 6.1A's of up
+// to 64 items, 0xFF, 0xC0 + count - 1 and the distance word; 5.0A's and
+// 6.0A's of up to 256, 0x80, count - 1 and the distance word. The distance
+// counts back from behind the reference.
 Bytes encode_track(const std::vector<Cell>& rows, const ThePlayerOptions& options) {
   const bool v61a = options.version == ThePlayerVersion::v61a;
   const std::vector<Item> items = items_of(rows, v61a);
@@ -187,10 +190,11 @@ Bytes encode_track(const std::vector<Cell>& rows, const ThePlayerOptions& option
   std::vector<std::size_t> starts;  // where each item was written, when written out
   for (std::size_t i = 0; i < encoded.size();) {
     std::optional<std::pair<std::size_t, std::size_t>> best;  // earlier item, run length
-    if (v61a && options.references) {
+    if (options.references) {
+      const std::size_t longest = v61a ? 64 : 256;
       for (std::size_t earlier = 0; earlier < starts.size(); ++earlier) {
         std::size_t run = 0;
-        while (i + run < encoded.size() && earlier + run < i && run < 64 &&
+        while (i + run < encoded.size() && earlier + run < i && run < longest &&
                earlier + run < starts.size() && starts[earlier + run] != SIZE_MAX &&
                encoded[earlier + run] == encoded[i + run] && !items[i + run].cell.ends_pattern()) {
           ++run;
@@ -205,8 +209,10 @@ Bytes encode_track(const std::vector<Cell>& rows, const ThePlayerOptions& option
     if (best) {
       const std::size_t after = track.size() + 4;  // behind a reference with a 16-bit distance
       const std::size_t distance = after - starts[best->first];
+      const auto count = static_cast<std::uint8_t>(best->second - 1);
       track.insert(track.end(),
-                   {0xFF, static_cast<std::uint8_t>(0xC0 | (best->second - 1)),
+                   {static_cast<std::uint8_t>(v61a ? 0xFF : 0x80),
+                    static_cast<std::uint8_t>(v61a ? 0xC0 | count : count),
                     static_cast<std::uint8_t>(distance >> 8), static_cast<std::uint8_t>(distance)});
       for (std::size_t k = 0; k < best->second; ++k) {
         starts.push_back(SIZE_MAX);
@@ -576,6 +582,11 @@ std::vector<DamagedSong> damaged(const TestLayout& layout) {
 }
 
 using V = ThePlayerVersion;
+
+// xmp reads no 5.0A or 6.0A file shorter than 256 bytes, which the sparse
+// song packs into once its runs are references; the marked ones are given
+// to it without their mark.
+constexpr std::size_t kXmpLeastSize = 256 + 4;
 constexpr Losses kLosses{.title = true, .sample_names = true, .rows_behind_breaks = true};
 constexpr Losses kLosses4{.title = true, .sample_names = true};
 
@@ -632,6 +643,7 @@ constexpr TestLayout kRows[] = {
         .pack = pack<V::v60a, false, false>,
         .loses = kLosses,
         .xmp_type = "The Player 6.0a",
+        .xmp_least_size = kXmpLeastSize,
         .seed = "the-player-60a.p60",
     },
     {
@@ -641,6 +653,7 @@ constexpr TestLayout kRows[] = {
         .loses = kLosses,
         .xmp_type = "The Player 6.0a",
         .xmp_skips = 4,
+        .xmp_least_size = kXmpLeastSize,
     },
     {
         .variant = "P50A",
@@ -648,6 +661,7 @@ constexpr TestLayout kRows[] = {
         .pack = pack<V::v50a, false, false>,
         .loses = kLosses,
         .xmp_type = "The Player 5.0a",
+        .xmp_least_size = kXmpLeastSize,
     },
     {
         .variant = "P50A_marked",
@@ -656,14 +670,20 @@ constexpr TestLayout kRows[] = {
         .loses = kLosses,
         .xmp_type = "The Player 5.0a",
         .xmp_skips = 4,
+        .xmp_least_size = kXmpLeastSize,
         .seed = "the-player-50a.p50",
     },
+    // 4.x stores the samples up to the last that has bytes, and a cell
+    // that names one behind them is damage: their seeds are the song whose
+    // cells name samples with bytes.
     {
         .variant = "P40A",
         .format = "The Player 4.0A",
         .pack = pack_4<ThePlayer4Version::v40a>,
         .loses = kLosses4,
         .xmp_type = "The Player 4.x",
+        .seed = "the-player-40a.p40",
+        .seed_song = SeedSong::keeping,
     },
     {
         .variant = "P40B",
@@ -671,6 +691,8 @@ constexpr TestLayout kRows[] = {
         .pack = pack_4<ThePlayer4Version::v40b>,
         .loses = kLosses4,
         .xmp_type = "The Player 4.x",
+        .seed = "the-player-40b.p40",
+        .seed_song = SeedSong::keeping,
     },
     {
         .variant = "P41A",
@@ -679,6 +701,7 @@ constexpr TestLayout kRows[] = {
         .loses = kLosses4,
         .xmp_type = "The Player 4.x",
         .seed = "the-player-41a.p41",
+        .seed_song = SeedSong::keeping,
     },
 };
 

@@ -22,15 +22,20 @@ Bytes pack(std::span<const std::uint8_t> module) {
         events.push_back(index);
       }
     }
+    // As real songs hold them: a count of rows in the first event, which
+    // sits on row 0 whatever it says, and note numbers off the table in
+    // every other event without a note.
     std::size_t row = 0;
     for (std::size_t e = 0; e < events.size(); ++e) {
       const std::uint8_t* cell = cell_of(song.patterns[number], events[e]);
       const std::size_t event_row = events[e] / kChannelCount;
+      const std::size_t count = e == 0 ? 0x15 : event_row - row;
       patterns.push_back(
-          static_cast<std::uint8_t>((event_row - row) | (e + 1 == events.size() ? 0x80 : 0)));
+          static_cast<std::uint8_t>(count | (e + 1 == events.size() ? 0x80 : 0)));
       row = event_row;
+      const std::uint8_t note = note_of(cell_period(cell));
       patterns.push_back(static_cast<std::uint8_t>(((events[e] % kChannelCount) << 6) |
-                                                   note_of(cell_period(cell))));
+                                                   (note == 0 && e % 2 == 1 ? 0x3F : note)));
       patterns.push_back(static_cast<std::uint8_t>((cell_sample(cell) << 4) | (cell[2] & 0x0F)));
       patterns.push_back(cell[3]);
     }

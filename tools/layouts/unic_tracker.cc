@@ -42,19 +42,34 @@ Bytes pack_unic_1(std::span<const std::uint8_t> module, const char (&mark)[size]
 Bytes pack_protracker_mark(std::span<const std::uint8_t> module) {
   return pack_unic_1(module, "M.K.");
 }
+// Followed by bytes up to the size a plain module of its header has, as
+// real files may be: under ProTracker's mark its cells alone tell it.
+Bytes pack_protracker_mark_at_plain_size(std::span<const std::uint8_t> module) {
+  const ModuleParts song = take_apart(module);
+  Bytes out = pack_protracker_mark(module);
+  out.resize(kSourceHeaderSize + song.patterns.size() * kPatternSize + song.sample_data.size());
+  return out;
+}
 Bytes pack_unic_mark(std::span<const std::uint8_t> module) { return pack_unic_1(module, "UNIC"); }
 Bytes pack_zero_mark(std::span<const std::uint8_t> module) {
   return pack_unic_1(module, "\0\0\0\0");
 }
 Bytes pack_no_mark(std::span<const std::uint8_t> module) { return pack_unic_1(module, ""); }
 
+// The two entries behind the song length, as real songs may hold them,
+// name stored patterns.
 Bytes pack_2(std::span<const std::uint8_t> module) {
   const ModuleParts song = take_apart(module);
   Bytes out;
   append_unic_records(out, song.header);
   out.push_back(song.header.song_length);
   out.push_back(song.header.restart);
-  append(out, song.header.orders.begin(), song.header.orders.end());
+  std::array<std::uint8_t, kOrderCount> orders = song.header.orders;
+  for (std::size_t behind = song.header.song_length;
+       behind < song.header.song_length + 2U && behind < kOrderCount; ++behind) {
+    orders[behind] = static_cast<std::uint8_t>(song.patterns.size() - 1);
+  }
+  append(out, orders.begin(), orders.end());
   append_three_byte_patterns(out, song, packed::kUnicCells);
   append(out, song.sample_data.begin(), song.sample_data.end());
   return out;
@@ -117,6 +132,18 @@ constexpr TestLayout kRows[] = {
         .xmp_type = "UNIC Tracker",
         .seed = "unic-mk.song",
         .seed_song = SeedSong::keeping,
+    },
+    // Songs of three patterns or more, which players refuse to read as a
+    // module of that size when more than two of them name samples above 31.
+    {
+        .variant = "UNIC_protracker_mark_plain_size",
+        .format = "UNIC Tracker",
+        .pack = pack_protracker_mark_at_plain_size,
+        .songs = songs_of({TestSong::full, TestSong::many_cells}),
+        .fit = even_loop_starts,
+        .fit_for_xmp = volumes_up_to_64,
+        .loses = kLosses,
+        .xmp_type = "UNIC Tracker",
     },
     // The "UNIC" mark, which neither xmp nor openmpt123 takes: the round
     // trip alone proves it.
