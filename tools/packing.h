@@ -90,6 +90,32 @@ void append_note_byte_tracks(Bytes& out, const SongTracks& split, NoteByte note_
   }
 }
 
+// One channel of a pattern as the packers that skip runs of empty rows
+// store it: put_run(rows, out) stores a run of empty rows, put_cell(cell,
+// out) a cell that is not empty.
+template <typename PutRun, typename PutCell>
+Bytes encode_track_with_runs(const Pattern& pattern, unsigned channel, PutRun put_run,
+                             PutCell put_cell) {
+  Bytes out;
+  unsigned empty_rows = 0;
+  for (unsigned row = 0; row <= kRowCount; ++row) {
+    const bool behind = row == kRowCount;
+    const PlainCell cell = behind ? PlainCell{} : plain_cell(pattern, row * kChannelCount + channel);
+    if (!behind && cell.empty()) {
+      ++empty_rows;
+      continue;
+    }
+    if (empty_rows > 0) {
+      put_run(empty_rows, out);
+      empty_rows = 0;
+    }
+    if (!behind) {
+      put_cell(cell, out);
+    }
+  }
+  return out;
+}
+
 // The 8-byte sample record without a name: length, finetune, volume, loop
 // start and loop length, in words.
 void put_packed_samples(Bytes& bytes, const SourceHeader& header);

@@ -91,6 +91,26 @@ inline std::span<std::uint8_t> pattern_of(std::span<std::uint8_t> patterns, std:
   return patterns.subspan(number * kPatternSize, kPatternSize);
 }
 
+// The 64 rows of a track that skips runs of empty rows, into channel of
+// pattern: step(at, cell) reads the step stored at at, moves at past it
+// and gives the rows it covers, with the cell of its first row in cell (a
+// run's stays empty), or 0 for bytes the layout never writes or that run
+// out. A run may reach past the last row.
+template <typename Step>
+bool read_track_of_runs(std::size_t& at, std::span<std::uint8_t> pattern, std::size_t channel,
+                        Step step) {
+  for (std::size_t row = 0; row < kRowCount;) {
+    CellBytes cell{};
+    const std::size_t rows = step(at, cell);
+    if (rows == 0) {
+      return false;
+    }
+    put_cell(pattern, cell_offset(0, row, channel), cell);
+    row += rows;
+  }
+  return true;
+}
+
 // Whether each stored cell of cell_size bytes from at up to end passes
 // test(cell), as far as bytes hold them (bytes may be the file's front).
 template <typename Test>

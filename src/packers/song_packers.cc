@@ -9,12 +9,12 @@
 namespace qvl {
 namespace packed {
 
-extern const SongPacker kChipTracker, kDigitalIllusions, kEurekaPacker, kFcmPacker, kFuchsTracker,
+extern const SongPacker kAc1dPacker, kChipTracker, kDigitalIllusions, kEurekaPacker, kFcmPacker, kFuchsTracker,
     kFuzzacPacker, kGameMusicCreator, kHeatseeker, kHornetPacker, kIceTracker, kImagesMusicSystem,
     kKefrensSoundMachine, kModuleProtector, kNoisePacker1, kNoisePacker2, kNoisePacker3,
-    kNoiseRunner, kNovotradePacker, kPhaPacker, kPromizer10c, kPromizer18a, kProPacker10,
+    kNoiseRunner, kNovotradePacker, kPhaPacker, kPromizer10c, kPromizer18a, kPromizer20, kPromizer40, kProPacker10,
     kProPacker21, kProPacker30, kProRunner1, kProRunner2, kSkytPacker, kSoundtracker26,
-    kStarTrekkerPacker, kThePlayer40a, kThePlayer40b, kThePlayer41a, kThePlayer50a, kThePlayer60a,
+    kSlamtilt, kStarTrekkerPacker, kTheDarkDemon, kThePlayer40a, kThePlayer40b, kThePlayer41a, kThePlayer50a, kThePlayer60a,
     kThePlayer61a, kTitanicsPlayer, kTrackerPacker1, kTrackerPacker2, kTrackerPacker3, kUnicTracker,
     kUnicTracker2, kUnicTrackerUnderProTrackersMark, kUnmarkedModuleProtector, kWantonPacker,
     kXannPacker, kZenPacker;
@@ -41,6 +41,10 @@ constexpr const SongPacker* kSongPackerTable[] = {
     &kSkytPacker,
     &kNovotradePacker,
     &kFuzzacPacker,
+    &kSlamtilt,
+    &kPromizer40,
+    // Two bytes of a mark behind the song length, and a header that reads.
+    &kAc1dPacker,
     // A module's header whose tables decide as a mark would: Images Music
     // System's says where the samples start, Eureka Packer's where each
     // track does, and UNIC's size is no plain module's (or it carries the
@@ -51,6 +55,7 @@ constexpr const SongPacker* kSongPackerTable[] = {
     // Marked by the replay routine the song is saved with.
     &kPromizer18a,
     &kPromizer10c,
+    &kPromizer20,
     &kProRunner1,
     &kProRunner2,
     &kTrackerPacker3,
@@ -68,6 +73,9 @@ constexpr const SongPacker* kSongPackerTable[] = {
     // Samples at 960, the first one's offset saying so, and every
     // position's pattern behind them.
     &kPhaPacker,
+    // The order table first, then 31 records that name their samples by
+    // address, and a first pattern that reads.
+    &kTheDarkDemon,
     // A title, then records, an order list's size and a zero word, and
     // pattern offsets that stop where the list does.
     &kStarTrekkerPacker,

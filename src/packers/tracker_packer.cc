@@ -271,58 +271,53 @@ bool read_tracked(Bytes front, std::uint64_t /*file_size*/, TrackerPackerSong& s
   return has_bytes(front, song.patterns_at, song.track_data_size);
 }
 
-// Reads one track at offset into channel of pattern.
-bool read_track(Version version, Bytes track_data, std::size_t at, std::span<std::uint8_t> patterns,
-                std::size_t pattern, std::size_t channel) {
-  for (unsigned row = 0; row < kRowCount;) {
-    if (!has_bytes(track_data, at, 1)) {
-      return false;
-    }
-    const std::uint8_t first = track_data[at];
-    if (first >= kSkipRows) {
-      row += 0x100U - first;
-      ++at;
-      continue;
-    }
-    const std::size_t offset = cell_offset(pattern, row, channel);
-    if ((first & 0xC0) == kEffectOnly) {
-      if (!has_bytes(track_data, at, 2)) {
-        return false;
-      }
-      put_cell(
-          patterns, offset,
-          decoded_cell(0, 0, (first >> effect_only_shift(version)) & 0x0F, track_data[at + 1]));
-      at += 2;
-      ++row;
-      continue;
-    }
-    std::uint16_t period = 0;
-    if (!has_bytes(track_data, at, 2) || !note_to_period(stored_note(version, first), period)) {
-      return false;
-    }
-    const std::uint8_t second = track_data[at + 1];
-    const auto sample =
-        static_cast<std::uint8_t>((stored_high_sample(version, first) ? 0x10 : 0) | (second >> 4));
-    CellBytes cell = encode_cell(period, sample, 0, 0);
-    at += 2;
-    if ((second & 0x0F) != 0) {
-      if (!has_bytes(track_data, at, 1)) {
-        return false;
-      }
-      cell = decoded_cell(period, sample, second & 0x0F, track_data[at]);
-      ++at;
-    }
-    put_cell(patterns, offset, cell);
-    ++row;
+// One step of a track at at, which moves past it: a run of empty rows,
+// an effect alone or a cell; none (0 rows) where it runs past the track
+// data or holds a note off the table.
+std::size_t read_step(Version version, Bytes track_data, std::size_t& at, CellBytes& cell) {
+  if (!has_bytes(track_data, at, 1)) {
+    return 0;
   }
-  return true;
+  const std::uint8_t first = track_data[at];
+  if (first >= kSkipRows) {
+    ++at;
+    return 0x100U - first;
+  }
+  if ((first & 0xC0) == kEffectOnly) {
+    if (!has_bytes(track_data, at, 2)) {
+      return 0;
+    }
+    cell = decoded_cell(0, 0, (first >> effect_only_shift(version)) & 0x0F, track_data[at + 1]);
+    at += 2;
+    return 1;
+  }
+  std::uint16_t period = 0;
+  if (!has_bytes(track_data, at, 2) || !note_to_period(stored_note(version, first), period)) {
+    return 0;
+  }
+  const std::uint8_t second = track_data[at + 1];
+  const auto sample =
+      static_cast<std::uint8_t>((stored_high_sample(version, first) ? 0x10 : 0) | (second >> 4));
+  cell = encode_cell(period, sample, 0, 0);
+  at += 2;
+  if ((second & 0x0F) != 0) {
+    if (!has_bytes(track_data, at, 1)) {
+      return 0;
+    }
+    cell = decoded_cell(period, sample, second & 0x0F, track_data[at]);
+    ++at;
+  }
+  return 1;
 }
 
 bool read_tracks(Bytes file, TrackerPackerSong& song, RebuiltModule& rebuilt) {
   return rebuild_table_song(
       file, song, ChannelOrder::first_to_fourth,
       [&](Bytes tracks, std::size_t offset, std::size_t pattern, std::size_t channel) {
-        return read_track(song.version, tracks, offset, rebuilt.patterns, pattern, channel);
+        return read_track_of_runs(offset, pattern_of(rebuilt.patterns, pattern), channel,
+                                  [&](std::size_t& at, CellBytes& cell) {
+                                    return read_step(song.version, tracks, at, cell);
+                                  });
       },
       rebuilt);
 }

@@ -15,6 +15,9 @@ namespace {
 constexpr std::uint8_t kRoutineStart[] = {0x60, 0x38, 0x60, 0x00, 0x00, 0xA0, 0x60, 0x00,
                                           0x01, 0x3E, 0x60, 0x00, 0x01, 0x0C, 0x48, 0xE7};
 
+constexpr std::uint8_t kRoutine20Start[] = {0x60, 0x00, 0x00, 0x16, 0x60, 0x00, 0x01, 0x40};
+constexpr std::uint8_t kRoutine20Entry[] = {0x4E, 0x75, 0x48, 0xE7, 0x7F, 0xFE};
+
 struct Version {
   std::size_t base;
   std::uint8_t version_byte;
@@ -92,6 +95,85 @@ Bytes pack(std::span<const std::uint8_t> module) {
   return out;
 }
 
+// Promizer 2.0 and 4.0: the routine's first instructions (2.0; the rest
+// is zeros but for the note table's first period, 856, where the routine
+// holds it) or the tag "PM40" (4.0), then the fields from the version's
+// base. The cells are numbered in the order they first appear, 2.0's from
+// 1 (its cell 0 is the empty one).
+template <bool two>
+Bytes pack_numbered(std::span<const std::uint8_t> module) {
+  constexpr std::size_t kBase = two ? 5198 : 4;
+  const ModuleParts song = take_apart(module);
+  Bytes pattern_data;
+  std::vector<std::uint16_t> offset_of(256);
+  std::vector<std::array<std::uint8_t, kCellSize>> cells;
+  if (two) {
+    cells.push_back({});
+  }
+  const std::vector<std::uint8_t> stored = patterns_in_playing_order(song);
+  for (const std::uint8_t number : stored) {
+    offset_of[number] = static_cast<std::uint16_t>(pattern_data.size());
+    for (std::size_t row = 0; row < kRowCount; ++row) {
+      bool ends = false;
+      for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
+        const PlainCell plain = plain_cell(song.patterns[number], row * kChannelCount + channel);
+        ends = ends || plain.effect == kPositionJump || plain.effect == kPatternBreak;
+        const std::array<std::uint8_t, kCellSize> cell = {
+            static_cast<std::uint8_t>(two ? plain.sample * 4 : plain.sample),
+            static_cast<std::uint8_t>(two ? plain.note * 2 : plain.note), plain.effect,
+            plain.parameter};
+        const auto found = std::find(cells.begin(), cells.end(), cell);
+        put_be16(pattern_data, static_cast<unsigned>(found - cells.begin()));
+        if (found == cells.end()) {
+          cells.push_back(cell);
+        }
+      }
+      if (ends) {
+        break;
+      }
+    }
+  }
+
+  Bytes out;
+  if (two) {
+    out.assign(kBase, 0);
+    std::copy(std::begin(kRoutine20Start), std::end(kRoutine20Start), out.begin());
+    std::copy(std::begin(kRoutine20Entry), std::end(kRoutine20Entry), out.begin() + 0x16);
+    set_be16(out, 5094, 856);
+    out.push_back(0);
+    out.push_back(static_cast<std::uint8_t>(stored.size()));
+    put_be16(out, song.header.song_length * 2U);
+  } else {
+    append_text(out, "PM40");
+    put_be32(out, song.header.song_length);
+  }
+  for (std::size_t position = 0; position < kOrderCount; ++position) {
+    put_be16(out, position < song.header.song_length ? offset_of[song.header.orders[position]] : 0);
+  }
+  for (const SampleHeader& sample : song.header.samples) {
+    put_be16(out, sample.length / 2);
+    out.push_back(two ? static_cast<std::uint8_t>(sample.finetune * 2) : sample.finetune);
+    out.push_back(sample.volume);
+    put_be16(out, sample.loop_start / 2);
+    // 4.0's records of samples without bytes are zeros; 2.0 writes a loop
+    // of no words for none.
+    const bool none = sample.loop_length <= 2;
+    put_be16(out, (two || sample.length == 0) && none ? 0 : sample.loop_length / 2);
+    if (!two && sample.length == 0) {
+      std::fill(out.end() - 6, out.end(), 0);
+    }
+  }
+  const std::size_t cells_at = kBase + 516 + pattern_data.size();
+  put_be32(out, static_cast<std::uint32_t>(cells_at + cells.size() * kCellSize - kBase));
+  put_be32(out, static_cast<std::uint32_t>(cells_at - kBase));
+  append(out, pattern_data.begin(), pattern_data.end());
+  for (const auto& cell : cells) {
+    append(out, cell.begin(), cell.end());
+  }
+  append(out, song.sample_data.begin(), song.sample_data.end());
+  return out;
+}
+
 // 1.0c's pattern addresses are known only to grow as the patterns are
 // stored: the same song with its addresses counted from elsewhere.
 Bytes pack_10c_counted_from_elsewhere(std::span<const std::uint8_t> module) {
@@ -157,6 +239,38 @@ std::vector<DamagedSong> damaged(const TestLayout& layout) {
   };
 }
 
+// 2.0's routine decides as 1.x's does; 4.0's tag with the fields behind it.
+std::vector<DamagedSong> damaged_numbered(const TestLayout& layout) {
+  constexpr std::size_t kBase20 = 5198;
+  constexpr std::size_t kBase40 = 4;
+  constexpr std::size_t kPatternData = 516;
+  const Bytes plain = build_module(test_song(TestSong::full));
+  const std::size_t sample_bytes = take_apart(plain).sample_data.size();
+  const Bytes pm20 = layout.pack(plain);
+  const Bytes pm40 = test_layout("PM40").pack(plain);
+  // The last cell of each table, which the song plays.
+  const std::size_t last20 = pm20.size() - sample_bytes - kCellSize;
+  const std::size_t last40 = pm40.size() - sample_bytes - kCellSize;
+  const std::string p20 = layout.format;
+  const std::string p40 = "Promizer 4.0";
+  return {
+      {"PM20_cut_by_one_byte", cut_to(pm20, pm20.size() - 1), p20},
+      {"PM20_cut_inside_the_fields", cut_to(pm20, kBase20 + 100), p20},
+      {"PM20_odd_song_length", with_word(pm20, kBase20 + 2, 5 * 2 + 1), p20},
+      {"PM20_cell_past_the_table", with_word(pm20, kBase20 + kPatternData, 0x7FFF), p20},
+      {"PM20_samples_before_the_cells", with_word(pm20, kBase20 + 510, 0x0010), p20},
+      {"PM20_sample_past_31", with_byte(pm20, last20, 0x80), p20},
+      {"PM40_cut_by_one_byte", cut_to(pm40, pm40.size() - 1), p40},
+      {"PM40_cell_past_the_table", with_word(pm40, kBase40 + kPatternData, 0x7FFF), p40},
+      {"PM40_note_past_36", with_byte(pm40, last40 + 1, 37), p40},
+      // No longer the fields 4.0 writes behind its tag:
+      {"PM40_song_past_127", with_byte(pm40, kBase40 + 3, 128), ""},
+      {"PM40_pattern_past_the_data", with_word(pm40, kBase40 + 4 + 2, 0x7FF8), ""},
+      {"PM40_odd_pattern_offset", with_word(pm40, kBase40 + 4 + 2, 0x0011), ""},
+      {"PM40_cut_inside_the_fields", cut_to(pm40, 300), ""},
+  };
+}
+
 constexpr Losses kLosses{.title = true, .sample_names = true, .rows_behind_breaks = true};
 
 constexpr TestLayout kRows[] = {
@@ -188,6 +302,25 @@ constexpr TestLayout kRows[] = {
         .xmp_type = "Promizer 1.8a",
         .damaged = damaged,
         .seed = "promizer-18a.song",
+    },
+    // Neither xmp nor openmpt123 reads 2.0 or 4.0: the round trip alone
+    // proves them, the layouts as another player's converter reads them.
+    {
+        .variant = "PM20",
+        .format = "Promizer 2.0",
+        .pack = pack_numbered<true>,
+        .songs = kPlainSongs | songs_of({TestSong::reencoded}),
+        .loses = kLosses,
+        .damaged = damaged_numbered,
+        .seed = "promizer-20.song",
+    },
+    {
+        .variant = "PM40",
+        .format = "Promizer 4.0",
+        .pack = pack_numbered<false>,
+        .songs = kPlainSongs | songs_of({TestSong::reencoded}),
+        .loses = kLosses,
+        .seed = "promizer-40.song",
     },
 };
 

@@ -90,34 +90,21 @@ Bytes encode_version1_pattern(const Pattern& pattern) {
 
 // Versions 2 and 3: one channel of a pattern.
 Bytes encode_track(Version version, const Pattern& pattern, unsigned channel) {
-  Bytes out;
-  unsigned empty_rows = 0;
-  const auto flush = [&] {
-    if (empty_rows > 0) {
-      out.push_back(static_cast<std::uint8_t>(0x100 - empty_rows));
-      empty_rows = 0;
-    }
+  const auto run = [](unsigned rows, Bytes& out) {
+    out.push_back(static_cast<std::uint8_t>(0x100 - rows));
   };
-  for (unsigned row = 0; row < kRowCount; ++row) {
-    const PlainCell cell = plain_cell(pattern, row * kChannelCount + channel);
-    if (cell.empty()) {
-      ++empty_rows;
-      continue;
-    }
-    flush();
+  return encode_track_with_runs(pattern, channel, run, [&](const PlainCell& cell, Bytes& out) {
     const StoredEffect effect = encode_effect(cell.effect, cell.parameter);
     if (cell.note == 0 && cell.sample == 0) {
       put_effect_only(version, effect.effect, effect.parameter, out);
-      continue;
+      return;
     }
     out.push_back(note_byte(version, cell.note, cell.sample));
     out.push_back(static_cast<std::uint8_t>(((cell.sample & 0x0F) << 4) | effect.effect));
     if (effect.effect != 0) {
       out.push_back(effect.parameter);
     }
-  }
-  flush();
-  return out;
+  });
 }
 
 Bytes pack1(std::span<const std::uint8_t> module) {
