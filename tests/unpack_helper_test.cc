@@ -4,6 +4,7 @@
 // stream holds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +26,8 @@ struct HelperResult {
   int signal = 0;
   Bytes output;
   std::string message;  // standard error
-  double seconds = 0;
+  double seconds = 0;      // wall-clock
+  double cpu_seconds = 0;  // the helper's own, which a busy machine does not stretch
   std::optional<long> peak_kib;  // resident memory at its peak, where measured
 };
 
@@ -66,8 +68,11 @@ HelperResult run_helper(const Bytes& input, const std::vector<std::string>& argu
   }
   HelperResult result;
   int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
+  struct rusage usage {};
+  ::wait4(child, &wait_status, 0, &usage);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto seconds_of = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+  result.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
   if (WIFEXITED(wait_status)) {
     result.status = WEXITSTATUS(wait_status);
   } else if (WIFSIGNALED(wait_status)) {
@@ -95,8 +100,11 @@ HelperResult run_helper(const Bytes& input, const std::vector<std::string>& argu
 // fills is touched; the helper's own address-space limit is 130 MiB.
 constexpr long kMemoryBoundKib = 64 * 1024;
 
+// Quick in the processor's time, which tests run side by side do not
+// stretch as they stretch the clock's; and never hanging.
 void expect_quick_and_small(const HelperResult& result) {
-  EXPECT_LT(result.seconds, 1.0);
+  EXPECT_LT(result.cpu_seconds, 1.0);
+  EXPECT_LT(result.seconds, 20.0);
   if (result.peak_kib.has_value()) {
     EXPECT_LT(*result.peak_kib, kMemoryBoundKib);
   } else {

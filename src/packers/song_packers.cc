@@ -9,16 +9,16 @@
 namespace qvl {
 namespace packed {
 
-extern const SongPacker kAc1dPacker, kChipTracker, kDigitalIllusions, kEurekaPacker, kFcmPacker, kFuchsTracker,
-    kFuzzacPacker, kGameMusicCreator, kHeatseeker, kHornetPacker, kIceTracker, kImagesMusicSystem,
-    kKefrensSoundMachine, kModuleProtector, kNoisePacker1, kNoisePacker2, kNoisePacker3,
-    kNoiseRunner, kNovotradePacker, kPhaPacker, kPromizer10c, kPromizer18a, kPromizer20, kPromizer40, kProPacker10,
-    kProPacker21, kProPacker30, kProRunner1, kProRunner2, kSkytPacker, kSoundtracker26,
-    kSlamtilt, kStarTrekkerPacker, kTheDarkDemon, kThePlayer40a, kThePlayer40b, kThePlayer41a, kThePlayer50a, kThePlayer60a,
-    kThePlayer61a, kTitanicsPlayer, kTrackerPacker1, kTrackerPacker2, kTrackerPacker3, kUnicTracker,
-    kUnicTracker2, kUnicTrackerUnderProTrackersMark, kUnmarkedModuleProtector, kWantonPacker,
-    kXannPacker, kZenPacker;
-extern const SongPacker kMagneticFieldsPacker;
+extern const SongPacker kAc1dPacker, kChipTracker, kDigitalIllusions, kEurekaPacker, kFcmPacker,
+    kFuchsTracker, kFuzzacPacker, kGameMusicCreator, kHeatseeker, kHornetPacker, kIceTracker,
+    kImagesMusicSystem, kKefrensSoundMachine, kMagneticFieldsPacker, kModuleProtector,
+    kNoisePacker1, kNoisePacker2, kNoisePacker3, kNoiseRunner, kNovotradePacker, kPhaPacker,
+    kProPacker10, kProPacker21, kProPacker30, kProRunner1, kProRunner2, kPromizer10c, kPromizer18a,
+    kPromizer20, kPromizer40, kSkytPacker, kSlamtilt, kSoundtracker26, kStarTrekkerPacker,
+    kTheDarkDemon, kThePlayer40a, kThePlayer40b, kThePlayer41a, kThePlayer50a, kThePlayer60a,
+    kThePlayer61a, kTitanicsPlayer, kTrackerPacker1, kTrackerPacker2, kTrackerPacker3,
+    kUnicTracker, kUnicTracker2, kUnicTrackerUnderProTrackersMark, kUnmarkedModuleProtector,
+    kWantonPacker, kXannPacker, kZenPacker;
 
 }  // namespace packed
 
