@@ -8,22 +8,35 @@
 #include "quarvel/layout.h"
 
 namespace qvl {
-// target[k] = source[count - 1 - k] made unsigned. Sixteen bytes at a time,
-// as two independent words: a byte swap reverses a loaded word whatever the
-// host's byte order. Kept in a function of its own so that the fuzzer's
-// coverage build can leave this hot loop uninstrumented.
-void store_reversed_unsigned(const std::uint8_t* source, std::size_t count, std::uint8_t* target) {
+namespace {
+
+// Eight bytes, last first and made unsigned: a byte swap reverses a loaded
+// word whatever the host's byte order.
+inline void store_reversed_word(const std::uint8_t* source_end, std::uint8_t* target) {
   constexpr std::uint64_t kSignBits = 0x8080808080808080ULL;
+  std::uint64_t word = 0;
+  std::memcpy(&word, source_end - 8, 8);
+  word = __builtin_bswap64(word) ^ kSignBits;
+  std::memcpy(target, &word, 8);
+}
+
+}  // namespace
+
+// target[k] = source[count - 1 - k] made unsigned. Thirty-two bytes at a
+// time, as four independent words, which halves the loop's own work per
+// byte against one word at a time. Kept in a function of its own so that
+// the fuzzer's coverage build can leave this hot loop uninstrumented.
+void store_reversed_unsigned(const std::uint8_t* source, std::size_t count, std::uint8_t* target) {
   std::size_t k = 0;
-  for (; k + 16 <= count; k += 16) {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    std::memcpy(&high, source + count - k - 8, 8);
-    std::memcpy(&low, source + count - k - 16, 8);
-    high = __builtin_bswap64(high) ^ kSignBits;
-    low = __builtin_bswap64(low) ^ kSignBits;
-    std::memcpy(target + k, &high, 8);
-    std::memcpy(target + k + 8, &low, 8);
+  for (; k + 32 <= count; k += 32) {
+    const std::uint8_t* end = source + count - k;
+    store_reversed_word(end, target + k);
+    store_reversed_word(end - 8, target + k + 8);
+    store_reversed_word(end - 16, target + k + 16);
+    store_reversed_word(end - 24, target + k + 24);
+  }
+  for (; k + 8 <= count; k += 8) {
+    store_reversed_word(source + count - k, target + k);
   }
   for (; k < count; ++k) {
     target[k] = flip_sample_sign(source[count - 1 - k]);

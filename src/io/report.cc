@@ -1,6 +1,6 @@
 #include "io/report.h"
 
-#include <algorithm>
+#include <array>
 #include <cstdarg>
 
 #include "io/console.h"
@@ -13,17 +13,24 @@ void Report::say(const char* format, ...) {
   if (out_ == nullptr && kept_ == nullptr) {
     return;
   }
+  // Formatted once into room on the stack, which holds any line of the
+  // report but one naming a long path; such a line is formatted again into
+  // room of its length.
+  std::array<char, 256> line;
   std::va_list args;
   va_start(args, format);
-  std::va_list measuring;
-  va_copy(measuring, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measuring);
-  va_end(measuring);
-  std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
-  if (length > 0) {
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
-  }
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(line.data(), line.size(), format, args);
   va_end(args);
+  std::string text;
+  if (length > 0 && static_cast<std::size_t>(length) < line.size()) {
+    text.assign(line.data(), static_cast<std::size_t>(length));
+  } else if (length > 0) {
+    text.resize(static_cast<std::size_t>(length));
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+  }
+  va_end(again);
   if (kept_ != nullptr) {
     *kept_ += text;
     return;
