@@ -245,8 +245,9 @@ SourceMessages messages_in_sources() {
 }
 
 // The bytes of a 64-bit little-endian ELF program that are loaded when it
-// runs, where its strings stand: its debugging information holds any bytes
-// at all, "OK\n" among them now and then. Other programs are taken whole.
+// runs and are not code, where its strings stand: its debugging information
+// and its machine code hold any bytes at all, "OK\n" among them now and
+// then. Other programs are taken whole.
 std::string loaded_part(const std::string& program) {
   const auto field = [&](std::size_t at, std::size_t size) {
     std::uint64_t value = 0;
@@ -263,6 +264,7 @@ std::string loaded_part(const std::string& program) {
     return program;
   }
   constexpr std::uint64_t kAllocated = 0x2;  // SHF_ALLOC
+  constexpr std::uint64_t kCode = 0x4;       // SHF_EXECINSTR
   constexpr std::uint64_t kNoBits = 8;       // SHT_NOBITS: no bytes in the file
   const std::uint64_t table = field(0x28, 8);
   const std::uint64_t entry_size = field(0x3A, 2);
@@ -270,7 +272,8 @@ std::string loaded_part(const std::string& program) {
   std::string loaded;
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::size_t entry = static_cast<std::size_t>(table + i * entry_size);
-    if ((field(entry + 8, 8) & kAllocated) != 0 && field(entry + 4, 4) != kNoBits) {
+    const std::uint64_t flags = field(entry + 8, 8);
+    if ((flags & kAllocated) != 0 && (flags & kCode) == 0 && field(entry + 4, 4) != kNoBits) {
       loaded += program.substr(static_cast<std::size_t>(field(entry + 0x18, 8)),
                                static_cast<std::size_t>(field(entry + 0x20, 8)));
       loaded += '\0';
