@@ -52,7 +52,7 @@ void join(const PrefixedName& split, std::string_view prefix, std::string_view n
   }
   into.append(prefix);
   for (std::size_t i = prefix_at; i < into.size() && split.lower_case; ++i) {
-    into[i] = into[i] >= 'A' && into[i] <= 'Z' ? static_cast<char>(into[i] - 'A' + 'a') : into[i];
+    into[i] = ascii_lower(into[i]);
   }
   if (split.in_front) {
     into.append(".").append(name);

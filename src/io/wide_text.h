@@ -29,6 +29,12 @@ std::string utf8_from_utf16(std::u16string_view text);
 // Bytes that are not UTF-8 become U+FFFD.
 std::u16string utf16_from_utf8(std::string_view text);
 
+// An ASCII capital letter as its small letter, whatever the locale; any
+// other byte as it is.
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Equal but for the letter case of ASCII's letters, whatever the locale:
 // how names are matched where their case does not count (Amiga names,
 // format prefixes).
